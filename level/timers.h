@@ -1,0 +1,74 @@
+#pragma once
+
+// The seven timers of an open level window on a millisecond clock. All interval-1 timers share
+// one common tick of the game's tick period; the others keep their own intervals. Timers due in
+// the same millisecond fire in a fixed order, so the same input at the same times gives the same
+// game.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace dovavu {
+
+// In firing order.
+enum class TimerId : std::uint8_t { Timer1, Timer2, blibleft, blibright, random, randomjump, blibjump };
+inline constexpr int kTimerCount = 7;
+
+// The period of the common tick that drives every interval-1 timer (the frame tick among them).
+// Ten milliseconds: the pace of the desktop timers the game was designed on, and smooth motion.
+inline constexpr int kTickMs = 10;
+
+std::string_view timerName(TimerId id);
+
+class Scheduler {
+public:
+    // Starts the timers of a window opened at openedAt, each as designed to run or not.
+    Scheduler(std::int64_t openedAt, int tickMs);
+
+    bool enabled(TimerId id) const { return timers_[index(id)].enabled; }
+    // A timer enabled while a millisecond's timers fire does not fire in that millisecond.
+    void setEnabled(TimerId id, bool on);
+
+    // The earliest time at which some timer is due.
+    std::int64_t nextDue() const;
+
+    // Fires, in the fixed order, every enabled timer due at or before now, each at most once:
+    // a timer that comes late fires once, not in a burst. fire(id) returns false to stop at once
+    // (the window has been closed).
+    template <typename Fire>
+    void runDue(std::int64_t now, Fire&& fire) {
+        now_ = now;
+        bool go = true;
+        for (int i = 0; i < kTimerCount && go; ++i) {
+            const auto id = static_cast<TimerId>(i);
+            Timer& t = timers_[static_cast<std::size_t>(i)];
+            if (dueAt(id) <= now && t.enabled && t.enabledAt < now) {
+                go = fire(id);
+            }
+        }
+        if (go) {
+            reschedule(now);
+        }
+    }
+
+    int tickMs() const { return tickMs_; }
+
+private:
+    struct Timer {
+        bool enabled = false;
+        std::int64_t enabledAt = 0;
+        std::int64_t due = 0;  // for the timers with an interval of their own
+    };
+    static std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
+    std::int64_t dueAt(TimerId id) const;
+    void reschedule(std::int64_t now);
+
+    std::int64_t openedAt_;
+    int tickMs_;
+    std::int64_t now_;
+    std::int64_t commonDue_;
+    std::array<Timer, kTimerCount> timers_{};
+};
+
+}  // namespace dovavu

@@ -1,0 +1,237 @@
+#include "shell/game_flow.h"
+
+#include <stdexcept>
+
+namespace dovavu {
+
+// A level window: closed, or open with its scene and timers. Its level state lives in the flow.
+struct GameFlow::Slot final : LevelWindowView {
+    Slot(const WindowHost& host, int number) : host(host), number(number) {}
+
+    bool shown() const override { return visible; }
+    double outerTop() const override { return host.levelFrame(number).outerTop; }
+    double outerHeight() const override { return host.levelFrame(number).outerHeight; }
+
+    const WindowHost& host;
+    int number;
+    bool visible = false;
+    bool enabled = false;
+    std::unique_ptr<Level> level;
+};
+
+GameFlow::GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random, int tickMs)
+    : host_(host), pictures_(pictures), random_(random), tickMs_(tickMs) {
+    for (int n = 1; n <= kLevelCount; ++n) {
+        slots_[static_cast<std::size_t>(n - 1)] = std::make_unique<Slot>(host_, n);
+    }
+}
+
+GameFlow::~GameFlow() = default;
+
+GameFlow::Slot& GameFlow::slot(int n) {
+    if (n < 1 || n > kLevelCount) {
+        throw std::out_of_range("no such level");
+    }
+    return *slots_[static_cast<std::size_t>(n - 1)];
+}
+
+const GameFlow::Slot& GameFlow::slot(int n) const {
+    return const_cast<GameFlow*>(this)->slot(n);
+}
+
+bool GameFlow::levelOpen(int n) const { return slot(n).level != nullptr; }
+bool GameFlow::levelVisible(int n) const { return slot(n).visible; }
+bool GameFlow::levelEnabled(int n) const { return slot(n).enabled; }
+Level* GameFlow::level(int n) { return slot(n).level.get(); }
+LevelState& GameFlow::levelState(int n) { return states_[static_cast<std::size_t>(n - 1)]; }
+
+int GameFlow::activeLevel() const {
+    for (int n = 1; n <= kLevelCount; ++n) {
+        const Slot& s = slot(n);
+        if (s.level && s.visible && s.enabled) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// ---- The title window ----
+
+void GameFlow::clickNext() {
+    if (ended_ || !title_.visible || !title_.enabled || !title_.command1Enabled) {
+        return;
+    }
+    title_.labelText = kStorySecond;
+    title_.command1Enabled = false;
+    title_.command2Visible = true;
+    title_.focus = TitleButton::Command2;
+    host_.titleChanged(title_);
+}
+
+void GameFlow::clickKill() {
+    if (ended_ || !title_.visible || !title_.enabled || !title_.command2Visible) {
+        return;
+    }
+    bolARRY();
+}
+
+void GameFlow::clickControls() {
+    if (ended_ || !title_.visible || !title_.enabled) {
+        return;
+    }
+    host_.widenTitle();
+}
+
+// Leaves the title window and opens level 1.
+void GameFlow::bolARRY() {
+    setTitleEnabled(false);
+    setTitleVisible(false);
+    setLevelVisible(1, true);
+    setLevelEnabled(1, true);
+}
+
+void GameFlow::startAtLevel(int n) {
+    slot(n);  // rejects a level that does not exist before anything changes
+    clickNext();
+    setTitleEnabled(false);
+    setTitleVisible(false);
+    setLevelVisible(n, true);
+    setLevelEnabled(n, true);
+}
+
+void GameFlow::setTitleEnabled(bool on) {
+    title_.enabled = on;
+    host_.titleChanged(title_);
+}
+
+void GameFlow::setTitleVisible(bool on) {
+    title_.visible = on;
+    host_.titleChanged(title_);
+}
+
+// ---- Level windows ----
+
+// Showing or enabling a closed level window opens it: its scene is built and its load handler runs.
+void GameFlow::openIfClosed(int n) {
+    Slot& s = slot(n);
+    if (!s.level) {
+        s.level = std::make_unique<Level>(levelDesign(n), levelState(n), pictures_, random_, s,
+                                          host_.nowMs(), tickMs_);
+        host_.levelOpened(n, *s.level);
+    }
+}
+
+void GameFlow::setLevelVisible(int n, bool on) {
+    Slot& s = slot(n);
+    if (on) {
+        openIfClosed(n);
+    } else if (!s.level) {
+        return;
+    }
+    s.visible = on;
+    host_.levelChanged(n, s.visible, s.enabled);
+}
+
+void GameFlow::setLevelEnabled(int n, bool on) {
+    Slot& s = slot(n);
+    if (on) {
+        openIfClosed(n);
+    } else if (!s.level) {
+        return;
+    }
+    s.enabled = on;
+    host_.levelChanged(n, s.visible, s.enabled);
+}
+
+// The scene and the timers go; the level state stays.
+void GameFlow::closeLevel(int n) {
+    Slot& s = slot(n);
+    if (!s.level) {
+        return;
+    }
+    s.visible = false;
+    s.enabled = false;
+    host_.levelClosed(n);
+    s.level.reset();
+}
+
+void GameFlow::keyDown(int keyCode) {
+    if (const int n = activeLevel()) {
+        slot(n).level->keyDown(keyCode);
+    }
+}
+
+void GameFlow::keyUp(int keyCode) {
+    if (const int n = activeLevel()) {
+        slot(n).level->keyUp(keyCode);
+    }
+}
+
+void GameFlow::keyPress(int charCode) {
+    if (const int n = activeLevel()) {
+        slot(n).level->keyPress(charCode);
+    }
+}
+
+// ---- Timers and reactions ----
+
+void GameFlow::advanceTo(std::int64_t now) {
+    // A victory opens the next window while this loop runs; it starts with its own first tick.
+    std::array<bool, kLevelCount> wasOpen{};
+    for (int n = 1; n <= kLevelCount; ++n) {
+        wasOpen[static_cast<std::size_t>(n - 1)] = levelOpen(n);
+    }
+    for (int n = 1; n <= kLevelCount && !ended_; ++n) {
+        Slot& s = slot(n);
+        if (!wasOpen[static_cast<std::size_t>(n - 1)] || !s.level) {
+            continue;
+        }
+        std::function<void(const Level&)> observer;
+        if (frameObserver_) {
+            observer = [this, n](const Level& level) { frameObserver_(n, level); };
+        }
+        const Outcome outcome = s.level->advanceTo(now, observer);
+        if (outcome != Outcome::None) {
+            react(n, outcome);
+        }
+    }
+}
+
+std::int64_t GameFlow::nextDue() const {
+    std::int64_t next = -1;
+    for (int n = 1; n <= kLevelCount && !ended_; ++n) {
+        const Slot& s = slot(n);
+        if (s.level && (next < 0 || s.level->nextDue() < next)) {
+            next = s.level->nextDue();
+        }
+    }
+    return next;
+}
+
+// The message comes first; the windows change only after the player has closed it.
+void GameFlow::react(int n, Outcome outcome) {
+    if (outcome == Outcome::Defeat) {
+        host_.showMessage(kDefeatText);
+        setTitleEnabled(true);
+        setTitleVisible(true);
+    } else {
+        const LevelDesign& design = levelDesign(n);
+        host_.showMessage(design.victoryText);
+        if (design.nextLevel == 0) {
+            endProgram();
+            return;
+        }
+        setLevelEnabled(design.nextLevel, true);
+        setLevelVisible(design.nextLevel, true);
+    }
+    setLevelEnabled(n, false);
+    setLevelVisible(n, false);
+    closeLevel(n);
+}
+
+void GameFlow::endProgram() {
+    ended_ = true;
+    host_.endProgram();
+}
+
+}  // namespace dovavu
