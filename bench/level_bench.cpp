@@ -11,14 +11,14 @@ using namespace dovavu;
 
 // The game's pictures are 72 x 107 (hero) and 66 x 41 (enemies); no disk in the loop.
 class SizedPictures final : public PictureLoader {
-public:
+  public:
     PictureSize load(const std::string& file) override {
         return file.rfind("kelto", 0) == 0 ? PictureSize{72, 107} : PictureSize{66, 41};
     }
 };
 
 class OpenWindow final : public LevelWindowView {
-public:
+  public:
     bool shown() const override { return true; }
     double outerTop() const override { return 0; }
     double outerHeight() const override { return 11520; }

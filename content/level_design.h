@@ -33,7 +33,16 @@ struct Line {
 };
 
 // The platforms by design name; the enum's order is the storage order, not the test order.
-enum class Platform : std::uint8_t { Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape8, shape7 };
+enum class Platform : std::uint8_t {
+    Shape1,
+    Shape2,
+    Shape3,
+    Shape4,
+    Shape5,
+    Shape6,
+    Shape8,
+    shape7
+};
 inline constexpr int kPlatformCount = 8;
 
 // The hero's feet meet the platforms in this order, in every level.
@@ -50,9 +59,21 @@ std::string_view platformName(Platform p);
 // Everything a level window draws, bottom to top, the same in every level: Blib(0) lies under
 // the platforms while the other three enemies lie over the hero and the sword.
 enum class SceneObject : std::uint8_t {
-    Blib0, Blib1, Blib2, Blib3,
-    Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape8, shape7,
-    Key, Image1, Sword
+    Blib0,
+    Blib1,
+    Blib2,
+    Blib3,
+    Shape1,
+    Shape2,
+    Shape3,
+    Shape4,
+    Shape5,
+    Shape6,
+    Shape8,
+    shape7,
+    Key,
+    Image1,
+    Sword
 };
 inline constexpr std::array<SceneObject, 15> kDrawingOrder = {
     SceneObject::Blib0,  SceneObject::Shape1, SceneObject::Shape2, SceneObject::Shape3,
@@ -95,9 +116,9 @@ struct LevelDesign {
     std::array<Shape7Move, 4> shape7Moves;  // the platform's moves first, then the hero's
     int shape7MoveCount;
 
-    float enemyStep;      // how far an enemy walks per step
-    int enemyJumpStart;   // start speed of the enemies' shared jump
-    int landingProbe;     // the enemy whose fall past its home platform's top ends a jump
+    float enemyStep;     // how far an enemy walks per step
+    int enemyJumpStart;  // start speed of the enemies' shared jump
+    int landingProbe;    // the enemy whose fall past its home platform's top ends a jump
 
     FallLimit fallLimit;
     std::string_view victoryText;

@@ -18,7 +18,9 @@ constexpr std::string_view kVictory = "You have won this battle, but the war is 
 constexpr std::string_view kVictoryNoComma = "You have won this battle but the war is not over!";
 constexpr std::string_view kFinalVictory = "Divivar; you have defeated all of my blibz minions!";
 
-constexpr Rect enemy(float left, float top) { return {left, top, kEnemyW, kEnemyH}; }
+constexpr Rect enemy(float left, float top) {
+    return {left, top, kEnemyW, kEnemyH};
+}
 
 // Platforms in storage order: Shape1 to Shape6, Shape8, shape7.
 const std::array<LevelDesign, kLevelCount> kLevels = {{

@@ -34,16 +34,19 @@ constexpr double kContactInset = 250;
 constexpr const char* kEnemyPicture = "blib.bmp";
 
 // Positions are single precision; sums are formed in double and stored back.
-float stored(double v) { return static_cast<float>(v); }
+float stored(double v) {
+    return static_cast<float>(v);
+}
 
 // Rounds to the nearest integer, a half going to the even neighbour.
-long roundHalfEven(double v) { return std::lrint(v); }
+long roundHalfEven(double v) {
+    return std::lrint(v);
+}
 
 }  // namespace
 
 Level::Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
-             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt,
-             int tickMs)
+             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt, int tickMs)
     : design_(design),
       state_(state),
       pictures_(pictures),
@@ -239,7 +242,8 @@ void Level::heroMotionStep() {
     Rect& hero = scene_.image1.box;
     if (state_.airborne == 1) {
         state_.verticalSpeed += 1;
-        hero.top = stored(static_cast<double>(hero.top) + static_cast<double>(state_.verticalSpeed));
+        hero.top =
+            stored(static_cast<double>(hero.top) + static_cast<double>(state_.verticalSpeed));
     }
     if (state_.rightHeld == 1) {
         hero.left = stored(hero.left + (state_.airborne == 1 ? kAirStep : kGroundStep));
@@ -266,8 +270,8 @@ bool Level::platformTest(Platform p) {
     const double bottom = top + plat.height;
 
     const bool shape1 = p == Platform::Shape1;
-    const bool inReach = shape1 ? (feet >= top && feet < bottom)
-                                : (feet < bottom && feet > top - kReachMargin);
+    const bool inReach =
+        shape1 ? (feet >= top && feet < bottom) : (feet < bottom && feet > top - kReachMargin);
     if (!inReach) {
         return false;
     }
@@ -345,8 +349,8 @@ void Level::jumpTick() {
     for (int i = 0; i < kEnemyCount; ++i) {
         if (state_.enemyDead[i] == 0) {
             Rect& e = scene_.blib[i].box;
-            e.top = stored(static_cast<double>(e.top) -
-                           2 * static_cast<double>(state_.enemyJumpSpeed));
+            e.top =
+                stored(static_cast<double>(e.top) - 2 * static_cast<double>(state_.enemyJumpSpeed));
         }
     }
     state_.enemyJumpSpeed -= 1;

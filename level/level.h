@@ -29,7 +29,7 @@ enum class Outcome { None, Defeat, Victory };
 
 // What the level asks of its own window for the fall and contact checks.
 class LevelWindowView {
-public:
+  public:
     virtual ~LevelWindowView() = default;
     virtual bool shown() const = 0;
     virtual double outerTop() const = 0;     // twips, the frame's top edge on the screen
@@ -37,7 +37,7 @@ public:
 };
 
 class Level {
-public:
+  public:
     // Opens the level window at time openedAt: builds the scene from the design, runs the load
     // handler and starts the timers designed to run. Throws PictureError if "blib.bmp" fails.
     Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
@@ -57,11 +57,11 @@ public:
 
     // The timer events, one by one.
     Outcome frameTick();
-    void animateHero();    // Timer2
-    void pickWalkPhase();  // random
+    void animateHero();             // Timer2
+    void pickWalkPhase();           // random
     void walkStep(bool leftPhase);  // blibleft, blibright
-    void maybeStartJump();  // randomjump
-    void jumpTick();        // blibjump
+    void maybeStartJump();          // randomjump
+    void jumpTick();                // blibjump
 
     // The four steps of the frame tick, in their order.
     void swordStep();
@@ -77,7 +77,7 @@ public:
     Scheduler& timers() { return timers_; }
     int frameTicks() const { return frameTicks_; }
 
-private:
+  private:
     void load();
     void loadPicture(Image& image, const std::string& file);
     bool platformTest(Platform p);

@@ -28,18 +28,18 @@ struct PictureSize {
 
 // A picture file that cannot be found or read. The level does not catch it: the game ends.
 class PictureError : public std::runtime_error {
-public:
+  public:
     PictureError(std::string file, std::vector<std::string> folders, std::string reason);
     const std::string& file() const { return file_; }
     const std::vector<std::string>& folders() const { return folders_; }
 
-private:
+  private:
     std::string file_;
     std::vector<std::string> folders_;
 };
 
 class PictureLoader {
-public:
+  public:
     virtual ~PictureLoader() = default;
     // Reads the named picture file anew; throws PictureError when it cannot.
     virtual PictureSize load(const std::string& file) = 0;

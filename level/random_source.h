@@ -7,7 +7,7 @@ namespace dovavu {
 
 // The one uniform source in [0, 1) that the enemies' timers draw from.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual double draw() = 0;
 };
@@ -15,10 +15,10 @@ public:
 // Never seeded by the game, so every start draws the same sequence: a draw is the generator's
 // next 32-bit output divided by 2^32.
 class StandardRandom final : public RandomSource {
-public:
+  public:
     double draw() override { return static_cast<double>(engine_()) / 4294967296.0; }
 
-private:
+  private:
     std::mt19937 engine_;  // default seed, 5489
 };
 

@@ -29,7 +29,9 @@ std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t 
 
 }  // namespace
 
-std::string_view timerName(TimerId id) { return kTimers[static_cast<std::size_t>(id)].name; }
+std::string_view timerName(TimerId id) {
+    return kTimers[static_cast<std::size_t>(id)].name;
+}
 
 Scheduler::Scheduler(std::int64_t openedAt, int tickMs)
     : openedAt_(openedAt), tickMs_(tickMs), now_(openedAt), commonDue_(openedAt + tickMs) {

@@ -12,7 +12,15 @@
 namespace dovavu {
 
 // In firing order.
-enum class TimerId : std::uint8_t { Timer1, Timer2, blibleft, blibright, random, randomjump, blibjump };
+enum class TimerId : std::uint8_t {
+    Timer1,
+    Timer2,
+    blibleft,
+    blibright,
+    random,
+    randomjump,
+    blibjump
+};
 inline constexpr int kTimerCount = 7;
 
 // The period of the common tick that drives every interval-1 timer (the frame tick among them).
@@ -22,7 +30,7 @@ inline constexpr int kTickMs = 10;
 std::string_view timerName(TimerId id);
 
 class Scheduler {
-public:
+  public:
     // Starts the timers of a window opened at openedAt, each as designed to run or not.
     Scheduler(std::int64_t openedAt, int tickMs);
 
@@ -54,7 +62,7 @@ public:
 
     int tickMs() const { return tickMs_; }
 
-private:
+  private:
     struct Timer {
         bool enabled = false;
         std::int64_t enabledAt = 0;

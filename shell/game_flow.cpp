@@ -39,11 +39,21 @@ const GameFlow::Slot& GameFlow::slot(int n) const {
     return const_cast<GameFlow*>(this)->slot(n);
 }
 
-bool GameFlow::levelOpen(int n) const { return slot(n).level != nullptr; }
-bool GameFlow::levelVisible(int n) const { return slot(n).visible; }
-bool GameFlow::levelEnabled(int n) const { return slot(n).enabled; }
-Level* GameFlow::level(int n) { return slot(n).level.get(); }
-LevelState& GameFlow::levelState(int n) { return states_[static_cast<std::size_t>(n - 1)]; }
+bool GameFlow::levelOpen(int n) const {
+    return slot(n).level != nullptr;
+}
+bool GameFlow::levelVisible(int n) const {
+    return slot(n).visible;
+}
+bool GameFlow::levelEnabled(int n) const {
+    return slot(n).enabled;
+}
+Level* GameFlow::level(int n) {
+    return slot(n).level.get();
+}
+LevelState& GameFlow::levelState(int n) {
+    return states_[static_cast<std::size_t>(n - 1)];
+}
 
 int GameFlow::activeLevel() const {
     for (int n = 1; n <= kLevelCount; ++n) {

@@ -47,7 +47,7 @@ struct FrameGeometry {
 };
 
 class WindowHost {
-public:
+  public:
     virtual ~WindowHost() = default;
     virtual std::int64_t nowMs() const = 0;
     // A modal message box with a single OK button; returns when the player has closed it.
@@ -65,7 +65,7 @@ public:
 };
 
 class GameFlow {
-public:
+  public:
     GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random, int tickMs);
     ~GameFlow();
     GameFlow(const GameFlow&) = delete;
@@ -106,7 +106,7 @@ public:
     LevelState& levelState(int n);
     bool ended() const { return ended_; }
 
-private:
+  private:
     struct Slot;
     Slot& slot(int n);
     const Slot& slot(int n) const;

@@ -14,7 +14,7 @@
 namespace dovavu {
 
 class PictureFiles final : public PictureLoader {
-public:
+  public:
     // folders: where to look, in order. Without any, the working directory and then the
     // "assets" folder beside the executable.
     explicit PictureFiles(QStringList folders = {});
@@ -27,7 +27,7 @@ public:
     const QStringList& folders() const { return folders_; }
     static QStringList defaultFolders();
 
-private:
+  private:
     QStringList folders_;
     std::unordered_map<std::string, QImage> lastRead_;
 };
