@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+namespace artgen {
+
+// The enemy, 66 x 41 on white, alive or dead.
+QImage drawBlib(bool dead);
+
+// The enemies' lord, 262 x 269 on the title window's grey.
+QImage drawVillain();
+
+}  // namespace artgen

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+#include <QSize>
+#include <optional>
+
+namespace artgen {
+
+// Pure white: the level's ground, so a sprite's box vanishes against it.
+inline constexpr QRgb kPaper = qRgb(255, 255, 255);
+
+// A fresh picture filled with one colour, in a format QPainter draws into
+// directly (it is converted to 24-bit only when saved).
+QImage blankPicture(QSize size, QColor ground);
+
+// v turned by the given angle; positive turns clockwise on screen (y points down).
+QPointF rotated(QPointF v, double degrees);
+
+double length(QPointF v);
+
+// A limb part: two discs joined by their outer tangents, so it narrows
+// smoothly from one end to the other.
+QPainterPath taperedSegment(QPointF from, double fromRadius, QPointF to, double toRadius);
+
+// Where the middle joint of a two-part limb (elbow, knee) goes when the limb
+// spans from root to end. bend (+1 or -1) picks the side the joint sticks out
+// to. Nothing if the end is out of reach.
+std::optional<QPointF> middleJoint(QPointF root, QPointF end, double upper, double lower,
+                                   double bend);
+
+// A closed outline passing smoothly through every corner of the polygon.
+QPainterPath smoothOutline(const QPolygonF& corners);
+
+// A ribbon along a wavy line, narrowing from startWidth to endWidth, with a
+// forked end like a cloth tail.
+QPainterPath ribbon(QPointF start, double directionDegrees, double length, double waveAmplitude,
+                    double wavePhase, double startWidth, double endWidth);
+
+}  // namespace artgen

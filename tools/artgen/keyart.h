@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QImage>
+
+namespace artgen {
+
+// The key that opens the level's exit: 66 x 41 on white, ring to the right.
+QImage drawKey();
+
+}  // namespace artgen

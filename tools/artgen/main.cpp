@@ -1,0 +1,90 @@
+// Draws every picture the game ships with. The output is committed; rerun
+// this (the `artwork` build target) after changing a drawing.
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "blibart.h"
+#include "controlsart.h"
+#include "heroart.h"
+#include "keyart.h"
+#include "picturefiles.h"
+
+namespace {
+
+struct Output {
+    QString path;
+    QImage picture;
+    std::function<QString(const QImage&, const QString&)> write;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // No window is ever shown; fonts and painting work without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("dovavu-artgen"));
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Draws the pictures of Dovavu!"));
+    options.addHelpOption();
+    const QCommandLineOption assetsOption(
+        QStringLiteral("assets"), QStringLiteral("Folder for the sprites read at run time."),
+        QStringLiteral("folder"));
+    const QCommandLineOption picturesOption(
+        QStringLiteral("pictures"), QStringLiteral("Folder for the pictures built into the game."),
+        QStringLiteral("folder"));
+    options.addOption(assetsOption);
+    options.addOption(picturesOption);
+    options.process(app);
+    if (!options.isSet(assetsOption) || !options.isSet(picturesOption)) {
+        std::fprintf(stderr, "dovavu-artgen: give both --assets and --pictures\n");
+        return 2;
+    }
+    const QDir assets(options.value(assetsOption));
+    const QDir pictures(options.value(picturesOption));
+    for (const QDir& dir : {assets, pictures}) {
+        if (!QDir().mkpath(dir.path())) {
+            std::fprintf(stderr, "dovavu-artgen: cannot create %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+    }
+
+    const std::vector<artgen::HeroPicture> hero = artgen::drawHero();
+    const QImage blib = artgen::drawBlib(false);
+
+    std::vector<Output> outputs;
+    for (const artgen::HeroPicture& pose : hero) {
+        outputs.push_back({assets.filePath(pose.name + QStringLiteral(".bmp")), pose.picture,
+                           artgen::writeBitmap});
+    }
+    outputs.push_back({assets.filePath(QStringLiteral("blib.bmp")), blib, artgen::writeBitmap});
+    outputs.push_back({assets.filePath(QStringLiteral("blibdead.bmp")), artgen::drawBlib(true),
+                       artgen::writeBitmap});
+    // The design pictures: the standing hero and the live blib again, as PNGs.
+    outputs.push_back(
+        {pictures.filePath(QStringLiteral("hero.png")), hero.front().picture, artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("blib.png")), blib, artgen::writePng});
+    outputs.push_back(
+        {pictures.filePath(QStringLiteral("key.png")), artgen::drawKey(), artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("villain.png")), artgen::drawVillain(),
+                       artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("controls.png")), artgen::drawControls(),
+                       artgen::writePng});
+
+    for (const Output& out : outputs) {
+        if (const QString error = out.write(out.picture, out.path); !error.isEmpty()) {
+            std::fprintf(stderr, "dovavu-artgen: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("%s (%dx%d)\n", qPrintable(QDir::cleanPath(out.path)), out.picture.width(),
+                    out.picture.height());
+    }
+    return 0;
+}

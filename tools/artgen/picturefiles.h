@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace artgen {
+
+// Saves a 24-bit uncompressed Windows bitmap, the only kind the game's sprite
+// loader takes, and reads the header back to be sure. Returns an error
+// message, empty on success.
+QString writeBitmap(const QImage& picture, const QString& path);
+
+// Saves a PNG with plain RGB pixels: no alpha channel, no palette.
+QString writePng(const QImage& picture, const QString& path);
+
+}  // namespace artgen
