@@ -1,0 +1,174 @@
+#pragma once
+
+// Stand-ins for what the level and the flow ask of the world: picture files, the random source,
+// the level's own window and the window layer.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/level_design.h"
+#include "level/level.h"
+#include "level/level_state.h"
+#include "level/pictures.h"
+#include "level/random_source.h"
+#include "shell/game_flow.h"
+
+namespace dovavu {
+
+// Readable failure messages for the scene's values.
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "{" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "}";
+}
+inline void PrintTo(const Line& l, std::ostream* os) {
+    *os << "{tip " << l.x1 << ", " << l.y1 << "; grip " << l.x2 << ", " << l.y2 << "}";
+}
+inline void PrintTo(const Picture& p, std::ostream* os) {
+    *os << (p.builtIn == BuiltIn::None ? "\"" + p.file + "\"" : "built-in picture");
+}
+
+}  // namespace dovavu
+
+namespace dovavu::test {
+
+// Picture files by name: every file the game reads has its designed size unless told otherwise.
+// Records every file read, in order, and can be told to fail on a file.
+class FakePictures final : public PictureLoader {
+  public:
+    explicit FakePictures(std::vector<std::string>* log = nullptr) : log_(log) {}
+
+    PictureSize load(const std::string& file) override {
+        reads.push_back(file);
+        if (log_) {
+            log_->push_back("read " + file);
+        }
+        if (failing.count(file) != 0 || (failAtRead > 0 && reads.size() == failAtRead)) {
+            throw PictureError(file, {"."}, "cannot be read");
+        }
+        const auto it = sizes.find(file);
+        if (it != sizes.end()) {
+            return it->second;
+        }
+        if (file.rfind("blib", 0) == 0) {
+            return {66, 41};
+        }
+        return {72, 107};
+    }
+
+    std::size_t count(const std::string& file) const {
+        std::size_t n = 0;
+        for (const auto& r : reads) {
+            n += r == file ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::map<std::string, PictureSize> sizes;
+    std::set<std::string> failing;
+    std::size_t failAtRead = 0;  // 1-based; 0 never
+    std::vector<std::string> reads;
+
+  private:
+    std::vector<std::string>* log_;
+};
+
+// Returns the draws it is given, in order; running out is a test fault.
+class ScriptedRandom final : public RandomSource {
+  public:
+    ScriptedRandom() = default;
+    ScriptedRandom(std::initializer_list<double> d) : draws(d) {}
+    double draw() override {
+        if (draws.empty()) {
+            if (otherwise) {
+                return *otherwise;
+            }
+            ADD_FAILURE() << "more random draws than scripted";
+            return 0.25;
+        }
+        const double r = draws.front();
+        draws.pop_front();
+        ++taken;
+        return r;
+    }
+    std::deque<double> draws;
+    std::optional<double> otherwise;  // drawn once the script has run out
+    int taken = 0;
+};
+
+class FakeWindowView final : public LevelWindowView {
+  public:
+    bool shown() const override { return isShown; }
+    double outerTop() const override { return top; }
+    double outerHeight() const override { return height; }
+    bool isShown = true;
+    double top = 0;
+    double height = 11520;
+};
+
+// Records every call of the flow in one log, in order.
+class FakeHost final : public WindowHost {
+  public:
+    explicit FakeHost(std::vector<std::string>& log) : log(log) {}
+
+    std::int64_t nowMs() const override { return now; }
+    void showMessage(std::string_view text) override {
+        log.push_back("message " + std::string(text));
+    }
+    void titleChanged(const TitleState& t) override {
+        log.push_back(std::string("title") + (t.visible ? " shown" : " hidden") +
+                      (t.enabled ? " enabled" : " disabled"));
+    }
+    void widenTitle() override { log.push_back("widen"); }
+    void levelOpened(int n, Level&) override { log.push_back("open " + std::to_string(n)); }
+    void levelChanged(int n, bool visible, bool enabled) override {
+        log.push_back("level " + std::to_string(n) + (visible ? " shown" : " hidden") +
+                      (enabled ? " enabled" : " disabled"));
+    }
+    void levelClosed(int n) override { log.push_back("close " + std::to_string(n)); }
+    FrameGeometry levelFrame(int n) const override {
+        const auto it = frames.find(n);
+        return it != frames.end() ? it->second : FrameGeometry{0, 11520};
+    }
+    void endProgram() override { log.push_back("end"); }
+
+    std::vector<std::string>& log;
+    std::int64_t now = 0;
+    std::map<int, FrameGeometry> frames;
+};
+
+// Every variable of the level state, to compare two states as a whole.
+inline auto fields(const LevelState& s) {
+    return std::make_tuple(s.rightHeld, s.leftHeld, s.walkDirection, s.walkFrame, s.swingActive,
+                           s.swingAngle, s.thrustActive, s.thrustStep, s.verticalSpeed, s.airborne,
+                           s.enemyJumpSpeed, s.enemyDead);
+}
+
+// One level window opened at time 0 with its own fakes.
+struct LevelFixture {
+    explicit LevelFixture(int n, LevelState initial = {}) : state(initial) {
+        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0, 10);
+    }
+    Rect& hero() { return level->scene().image1.box; }
+    Rect& blib(int i) { return level->scene().blib[static_cast<std::size_t>(i)].box; }
+    Rect& platform(Platform p) { return level->scene().platform(p); }
+    // Puts an enemy where neither the hero nor the sword can meet it.
+    void banish(int i) { blib(i) = {-100000, -100000, 990, 615}; }
+
+    LevelState state;
+    FakePictures pictures;
+    ScriptedRandom random;
+    FakeWindowView view;
+    std::unique_ptr<Level> level;
+};
+
+}  // namespace dovavu::test
