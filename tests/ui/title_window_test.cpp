@@ -1,0 +1,188 @@
+// The title window: its texts and layout, the focus order, the keys that press its buttons, the
+// widening, and the story's second state.
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "game_fixture.h"
+
+using dovavu::TitleButton;
+using dovavu::testing::GameFixture;
+
+class TitleWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void textsAndFont();
+    void layout_data();
+    void layout();
+    void focusOrder();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void controlsWidensAtEveryPress();
+};
+
+namespace {
+
+template <typename T>
+T* child(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+void pressKey(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    QTest::keyClick(focus, key);
+}
+
+}  // namespace
+
+void TitleWindowTest::textsAndFont() {
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Dovavu!"));
+    QCOMPARE(child<QLabel>(form, "Label1")->text(),
+             QStringLiteral("EVIL BLIB:  Bwa Ha ha ha. I am evil blib, lord of the evil blibs."));
+    QCOMPARE(child<QPushButton>(form, "Command1")->text(), QStringLiteral("NEXT >> "));
+    QCOMPARE(child<QPushButton>(form, "Command2")->text(), QStringLiteral("KILL BLIBS"));
+    QCOMPARE(child<QPushButton>(form, "Command3")->text(),
+             QStringLiteral("Controls------------>>>"));
+
+    const QLabel* label = child<QLabel>(form, "Label1");
+    QVERIFY(label->wordWrap());
+    const QFont font = label->font();
+    QCOMPARE(font.family(), QStringLiteral("Comic Sans MS"));
+    QCOMPARE(font.pointSize(), 24);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    if (!QFontDatabase::families().contains(QStringLiteral("Comic Sans MS"), Qt::CaseInsensitive)) {
+        QVERIFY(QFont::substitutes(QStringLiteral("Comic Sans MS"))
+                    .contains(QStringLiteral("Comic Neue")));
+    }
+
+    // Both pictures are built in and show.
+    const QLabel* villain = child<QLabel>(form, "Image1");
+    const QLabel* controls = child<QLabel>(form, "Image2");
+    QVERIFY(!villain->pixmap().isNull());
+    QVERIFY(!controls->pixmap().isNull());
+    QCOMPARE(villain->pixmap().size(), QSize(262, 269));
+    QCOMPARE(controls->pixmap().size(), QSize(496, 376));
+}
+
+void TitleWindowTest::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    // Designed in twips, 15 to a pixel.
+    QTest::newRow("Label1") << "Label1" << QRect(40, 24, 273, 185);
+    QTest::newRow("Image1") << "Image1" << QRect(8, 240, 262, 269);
+    QTest::newRow("Command1") << "Command1" << QRect(272, 240, 89, 25);
+    QTest::newRow("Command2") << "Command2" << QRect(272, 240, 89, 25);
+    QTest::newRow("Command3") << "Command3" << QRect(232, 520, 121, 41);
+    QTest::newRow("Image2") << "Image2" << QRect(384, 32, 496, 376);
+}
+
+void TitleWindowTest::layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(367, 566));
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->geometry(), place);
+    // The controls picture lies wholly right of the client area until the window is widened.
+    if (name == QLatin1String("Image2")) {
+        QVERIFY(widget->x() >= form.width());
+    }
+}
+
+void TitleWindowTest::focusOrder() {
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* next = child<QPushButton>(form, "Command1");
+    auto* kill = child<QPushButton>(form, "Command2");
+    auto* controls = child<QPushButton>(form, "Command3");
+    QCOMPARE(QApplication::focusWidget(), next);
+    QVERIFY(!kill->isVisible());
+
+    // Only the three buttons take the focus, in their order.
+    QList<QWidget*> chain;
+    for (QWidget* w = next; chain.size() < 3; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            chain.push_back(w);
+        }
+    }
+    QCOMPARE(chain, (QList<QWidget*>{next, kill, controls}));
+    // "KILL BLIBS" lies in front of "NEXT >> ".
+    QVERIFY(form.children().indexOf(kill) > form.children().indexOf(next));
+}
+
+void TitleWindowTest::keysPressTheFocusedButton_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter;
+    QTest::newRow("Space") << Qt::Key_Space;
+}
+
+void TitleWindowTest::keysPressTheFocusedButton() {
+    QFETCH(Qt::Key, key);
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* next = child<QPushButton>(form, "Command1");
+    auto* kill = child<QPushButton>(form, "Command2");
+
+    pressKey(key);  // "NEXT >> ": the story's second part
+    QCOMPARE(child<QLabel>(form, "Label1")->text(),
+             QStringLiteral("EVIL BLIB: BWA hA HA! i WILL KILL DOVAVU. BWA HA HA."));
+    QVERIFY(!next->isEnabled());
+    QVERIFY(next->isVisible());
+    QVERIFY(kill->isVisible());
+    QCOMPARE(QApplication::focusWidget(), kill);
+    QVERIFY(f.game.flow().title().command2Visible);
+    QVERIFY(!f.game.flow().levelOpen(1));
+
+    pressKey(key);  // "KILL BLIBS": level 1
+    QVERIFY(f.game.flow().levelOpen(1));
+    QVERIFY(!form.isVisible());
+    QVERIFY(!form.isEnabled());
+    QVERIFY(f.game.levelWindow(1) != nullptr);
+    QVERIFY(f.game.levelWindow(1)->isVisible());
+}
+
+void TitleWindowTest::controlsWidensAtEveryPress() {
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* controls = child<QPushButton>(form, "Command3");
+    const QString before = child<QLabel>(form, "Label1")->text();
+    const int height = form.height();
+
+    QTest::mouseClick(controls, Qt::LeftButton);
+    QTRY_COMPARE(form.frameGeometry().width(), 890);
+    QCOMPARE(form.height(), height);
+    QCOMPARE(child<QLabel>(form, "Label1")->text(), before);  // the story is untouched
+    // The whole controls picture now lies inside the client area.
+    QVERIFY(child<QLabel>(form, "Image2")->geometry().right() < form.width());
+
+    // Narrowed by hand, then pressed again: the same outer width.
+    form.resize(500, height + 20);
+    QTRY_COMPARE(form.width(), 500);
+    QTest::mouseClick(controls, Qt::LeftButton);
+    QTRY_COMPARE(form.frameGeometry().width(), 890);
+    QCOMPARE(form.height(), height + 20);
+
+    // After "NEXT >> " the button still widens and the story stays in its second part.
+    QTest::mouseClick(child<QPushButton>(form, "Command1"), Qt::LeftButton);
+    form.resize(400, form.height());
+    QTest::mouseClick(controls, Qt::LeftButton);
+    QTRY_COMPARE(form.frameGeometry().width(), 890);
+    QVERIFY(child<QPushButton>(form, "Command2")->isVisible());
+}
+
+QTEST_MAIN(TitleWindowTest)
+#include "title_window_test.moc"

@@ -1,0 +1,229 @@
+#include "ui/game.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace dovavu {
+namespace {
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A modal box with the text and a single OK button, under the program's name.
+void messageBox(const QString& message) {
+    QMessageBox box;
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+Game::Game(GameOptions options)
+    : clock_(std::move(options.clock)),
+      quit_(std::move(options.quit)),
+      pictures_(std::move(options.pictureFolders)),
+      flow_(*this, pictures_, random_, kTickMs) {
+    started_.start();
+    if (!clock_) {
+        clock_ = [this] { return started_.elapsed(); };
+    }
+    if (!quit_) {
+        quit_ = [](int status) { QCoreApplication::exit(status); };
+    }
+    // One precise single-shot timer, armed for the next due level timer: nothing runs while no
+    // level window is open, and a timer held up by a message box fires once, not in a burst.
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &Game::tick);
+
+    title_ = std::make_unique<TitleWindow>(TitleWindow::Handlers{
+        .next = [this] { enter([this] { flow_.clickNext(); }); },
+        .kill = [this] { enter([this] { flow_.clickKill(); }); },
+        .controls = [this] { enter([this] { flow_.clickControls(); }); },
+        .closedByUser = [this] { endNow(0); },
+    });
+}
+
+Game::~Game() = default;
+
+void Game::start() {
+    title_->show();
+}
+
+LevelWindow* Game::levelWindow(int n) const {
+    if (n < 1 || n > kLevelCount) {
+        return nullptr;
+    }
+    return levels_[static_cast<std::size_t>(n - 1)].get();
+}
+
+void Game::enter(const std::function<void()>& action) {
+    // While a reaction's message box is open its step is still under way: nothing else runs.
+    if (over_ || busy_) {
+        return;
+    }
+    busy_ = true;
+    try {
+        action();
+    } catch (const PictureError& error) {
+        busy_ = false;
+        fail(error);
+        return;
+    }
+    busy_ = false;
+    refreshLevels();
+    arm();
+}
+
+void Game::tick() {
+    enter([this] { flow_.advanceTo(clock_()); });
+}
+
+void Game::arm() {
+    const std::int64_t due = over_ ? -1 : flow_.nextDue();
+    if (due < 0) {
+        timer_.stop();
+        return;
+    }
+    const std::int64_t wait = std::clamp<std::int64_t>(due - clock_(), 0, INT_MAX);
+    timer_.start(static_cast<int>(wait));
+}
+
+void Game::refreshLevels() {
+    for (const auto& window : levels_) {
+        if (window) {
+            window->refresh();
+        }
+    }
+}
+
+void Game::hideAll() {
+    title_->hide();
+    for (const auto& window : levels_) {
+        if (window) {
+            window->hide();
+        }
+    }
+}
+
+void Game::endNow(int status) {
+    if (over_) {
+        return;
+    }
+    over_ = true;
+    timer_.stop();
+    hideAll();
+    quit_(status);
+}
+
+// A picture file that cannot be read ends the game: every window goes first, so nothing
+// half-drawn stays on the screen, then the player learns which file and where it was looked for.
+void Game::fail(const PictureError& error) {
+    if (over_) {
+        return;
+    }
+    over_ = true;
+    timer_.stop();
+    hideAll();
+    std::fprintf(stderr, "%s\n", error.what());
+    std::fflush(stderr);
+    messageBox(QString::fromStdString(error.what()));
+    quit_(1);
+}
+
+const QImage* Game::picture(const Picture& which) const {
+    if (which.builtIn != BuiltIn::None) {
+        return builtInPicture(which.builtIn);
+    }
+    return pictures_.image(which.file);
+}
+
+// ---- The windows as the flow asks for them ----
+
+std::int64_t Game::nowMs() const {
+    return clock_();
+}
+
+void Game::showMessage(std::string_view message) {
+    // The level timer stays unarmed until this step of the flow returns: nothing moves behind
+    // the box, and the reaction cannot start again.
+    refreshLevels();
+    messageBox(text(message));
+}
+
+void Game::titleChanged(const TitleState& title) {
+    title_->apply(title);
+}
+
+void Game::widenTitle() {
+    title_->widen();
+}
+
+void Game::levelOpened(int n, Level& level) {
+    auto& window = levels_[static_cast<std::size_t>(n - 1)];
+    window = std::make_unique<LevelWindow>(
+        n, level, [this](const Picture& which) { return picture(which); },
+        LevelWindow::Handlers{
+            .keyDown = [this](int code) { enter([this, code] { flow_.keyDown(code); }); },
+            .keyUp = [this](int code) { enter([this, code] { flow_.keyUp(code); }); },
+            .keyPress = [this](int code) { enter([this, code] { flow_.keyPress(code); }); },
+            .closedByUser = [this] { endNow(0); },
+        });
+}
+
+void Game::levelChanged(int n, bool visible, bool enabled) {
+    LevelWindow* window = levelWindow(n);
+    if (window == nullptr) {
+        return;
+    }
+    window->setEnabled(enabled);
+    if (visible && !window->isVisible()) {
+        window->showMaximized();
+    } else if (!visible && window->isVisible()) {
+        window->hide();
+    }
+    if (visible && enabled) {
+        window->takeFocus();
+    }
+}
+
+void Game::levelClosed(int n) {
+    auto& window = levels_[static_cast<std::size_t>(n - 1)];
+    if (window) {
+        window->hide();
+        window.reset();
+    }
+}
+
+FrameGeometry Game::levelFrame(int n) const {
+    const LevelWindow* window = levelWindow(n);
+    if (window == nullptr) {
+        return {};
+    }
+    const QRect frame = window->frameGeometry();
+    return {static_cast<double>(frame.top()) * kTwipsPerPixel,
+            static_cast<double>(frame.height()) * kTwipsPerPixel};
+}
+
+void Game::endProgram() {
+    endNow(0);
+}
+
+int runGame() {
+    QApplication::setApplicationDisplayName(text(kTitleCaption));
+    // The game decides when it ends: a hidden title window is not a closed one.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Game game;
+    game.start();
+    return QApplication::exec();
+}
+
+}  // namespace dovavu

@@ -1,0 +1,91 @@
+#pragma once
+
+// The whole game in Qt: the title window, the level windows, the message boxes and the one timer
+// that drives every open level, all over the game's flow.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "level/random_source.h"
+#include "shell/game_flow.h"
+#include "ui/level_window.h"
+#include "ui/picture_files.h"
+#include "ui/title_window.h"
+
+namespace dovavu {
+
+struct GameOptions {
+    // Milliseconds on a steady clock; without one, the real time since the game began.
+    std::function<std::int64_t()> clock;
+    // Ends the program with the given exit status; without one, leaves Qt's event loop.
+    std::function<void(int status)> quit;
+    // Where picture files are looked for; without any, the working directory, then the assets
+    // folder beside the program.
+    QStringList pictureFolders;
+};
+
+class Game final : public QObject, private WindowHost {
+    Q_OBJECT
+  public:
+    explicit Game(GameOptions options = {});
+    ~Game() override;
+
+    // Shows the title window.
+    void start();
+
+    // Runs one step of the flow as every event from Qt does: a picture that fails ends the game
+    // with its message, and the level timer is armed for whatever is due next.
+    void enter(const std::function<void()>& action);
+
+    // The level timer's firing: every level timer due by now, then the timer is armed again.
+    void tick();
+
+    GameFlow& flow() { return flow_; }
+    TitleWindow& titleWindow() { return *title_; }
+    LevelWindow* levelWindow(int n) const;
+    // The program has ended or is ending: nothing of the game runs any more.
+    bool over() const { return over_; }
+
+  private:
+    // The game's windows as the flow asks for them.
+    std::int64_t nowMs() const override;
+    void showMessage(std::string_view text) override;
+    void titleChanged(const TitleState& title) override;
+    void widenTitle() override;
+    void levelOpened(int n, Level& level) override;
+    void levelChanged(int n, bool visible, bool enabled) override;
+    void levelClosed(int n) override;
+    FrameGeometry levelFrame(int n) const override;
+    void endProgram() override;
+
+    void arm();
+    void refreshLevels();
+    void hideAll();
+    void endNow(int status);
+    void fail(const PictureError& error);
+    const QImage* picture(const Picture& which) const;
+
+    QElapsedTimer started_;
+    std::function<std::int64_t()> clock_;
+    std::function<void(int)> quit_;
+    PictureFiles pictures_;
+    StandardRandom random_;
+    GameFlow flow_;
+    QTimer timer_;
+    std::unique_ptr<TitleWindow> title_;
+    std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
+    bool busy_ = false;  // a step of the flow is under way, perhaps inside a message box
+    bool over_ = false;
+};
+
+// The game as the program runs it, with the application object already made: shows the title
+// window and returns the program's exit status.
+int runGame();
+
+}  // namespace dovavu

@@ -1,0 +1,94 @@
+#include "ui/level_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace dovavu {
+namespace {
+
+int pixels(float twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+// The arrows as the level knows them; every other key has no code.
+int keyCode(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Left:
+            return kKeyLeft;
+        case Qt::Key_Right:
+            return kKeyRight;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Handlers handlers)
+    : number_(n),
+      level_(level),
+      pictures_(std::move(pictures)),
+      handlers_(std::move(handlers)),
+      requested_(level.scene()) {
+    setObjectName(QString::fromLatin1(level.design().window.data(),
+                                      static_cast<qsizetype>(level.design().window.size())));
+    setWindowTitle(QStringLiteral(" "));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, Qt::white);
+    setPalette(ground);
+    setFocusPolicy(Qt::StrongFocus);
+    const Rect& client = level.design().clientRect;
+    setGeometry(pixels(client.left), pixels(client.top), pixels(client.width),
+                pixels(client.height));
+    setEnabled(false);
+}
+
+void LevelWindow::refresh() {
+    if (!(level_.scene() == requested_)) {
+        requested_ = level_.scene();
+        update();
+    }
+}
+
+void LevelWindow::takeFocus() {
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void LevelWindow::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    paintScene(painter, size(), level_.scene(), level_.design(), pictures_);
+}
+
+void LevelWindow::keyPressEvent(QKeyEvent* event) {
+    if (const int code = keyCode(*event)) {
+        handlers_.keyDown(code);
+    }
+    // The character the key produced: Shift or Caps Lock give the upper-case letters, which the
+    // level ignores.
+    const QString text = event->text();
+    if (text.size() == 1) {
+        handlers_.keyPress(text.at(0).unicode());
+    }
+}
+
+void LevelWindow::keyReleaseEvent(QKeyEvent* event) {
+    // X11 repeats a held key as release and press pairs; only the real release lets go.
+    if (event->isAutoRepeat()) {
+        return;
+    }
+    if (const int code = keyCode(*event)) {
+        handlers_.keyUp(code);
+    }
+}
+
+// The game never closes its windows this way: this is the frame's close button.
+void LevelWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    handlers_.closedByUser();
+}
+
+}  // namespace dovavu

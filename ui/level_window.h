@@ -1,0 +1,49 @@
+#pragma once
+
+// A level window, Form2 to Form7: shows one open level's scene and hands its keys to the game.
+
+#include <QWidget>
+#include <functional>
+
+#include "level/level.h"
+#include "ui/scene_painter.h"
+
+namespace dovavu {
+
+class LevelWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // What the window passes on; each returns at once.
+    struct Handlers {
+        std::function<void(int keyCode)> keyDown;
+        std::function<void(int keyCode)> keyUp;
+        std::function<void(int charCode)> keyPress;
+        std::function<void()> closedByUser;
+    };
+
+    // The window of level n over its open level; created at the designed client rectangle,
+    // disabled, not yet shown.
+    LevelWindow(int n, const Level& level, PictureLookup pictures, Handlers handlers);
+
+    int number() const { return number_; }
+
+    // Asks for a repaint if the scene differs from the one last asked for.
+    void refresh();
+    // Takes the keyboard focus itself: the window has no control that could take it.
+    void takeFocus();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    int number_;
+    const Level& level_;
+    PictureLookup pictures_;
+    Handlers handlers_;
+    Scene requested_;
+};
+
+}  // namespace dovavu

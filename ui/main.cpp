@@ -1,0 +1,8 @@
+#include <QApplication>
+
+#include "ui/game.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    return dovavu::runGame();
+}

@@ -1,0 +1,162 @@
+#include "ui/scene_painter.h"
+
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+#include <optional>
+
+namespace dovavu {
+namespace {
+
+// The engine lets positions grow without bound (a hero that falls forever); anything this far
+// out is off every screen, and the painter must never see such numbers.
+constexpr double kFarTwips = 1e6;
+
+bool near(double twips) {
+    return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
+}
+
+int pixels(double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+// A box in whole logical pixels, or nothing when it lies far outside the window.
+std::optional<QRect> pixelRect(const Rect& r) {
+    if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
+        return std::nullopt;
+    }
+    const int left = pixels(r.left);
+    const int top = pixels(r.top);
+    return QRect(left, top, pixels(static_cast<double>(r.left) + r.width) - left,
+                 pixels(static_cast<double>(r.top) + r.height) - top);
+}
+
+// Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
+// is drawn at its own size.
+void drawImage(QPainter& painter, const Image& image, const PictureLookup& lookup) {
+    const QImage* picture = lookup(image.picture);
+    const std::optional<QRect> box = pixelRect(image.box);
+    if (picture == nullptr || picture->isNull() || !box) {
+        return;
+    }
+    if (image.stretch) {
+        painter.drawImage(*box, *picture);
+    } else {
+        painter.drawImage(box->topLeft(), *picture);
+    }
+}
+
+// A solid platform: black fill and, when bordered, a one-pixel black outline inside its box.
+void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
+    const std::optional<QRect> box = pixelRect(r);
+    if (!box || box->isEmpty()) {
+        return;
+    }
+    painter.fillRect(*box, Qt::black);
+    if (bordered) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box->adjusted(0, 0, -1, -1));
+    }
+}
+
+// The special platform: hatched over a see-through ground, with a dashed outline. The design's
+// fill style is the toolkit's "downward diagonal", which is the Windows hatch HS_BDIAGONAL: lines
+// that rise from bottom left to top right. Qt's BDiagPattern is that same hatch.
+void drawShape7(QPainter& painter, const Rect& r) {
+    const std::optional<QRect> box = pixelRect(r);
+    if (!box || box->isEmpty()) {
+        return;
+    }
+    painter.fillRect(*box, QBrush(Qt::black, Qt::BDiagPattern));
+    painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box->adjusted(0, 0, -1, -1));
+}
+
+void drawSword(QPainter& painter, const Line& sword) {
+    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+        return;
+    }
+    constexpr double kScale = kTwipsPerPixel;
+    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(QPointF(sword.x1 / kScale, sword.y1 / kScale),
+                     QPointF(sword.x2 / kScale, sword.y2 / kScale));
+}
+
+QImage loadBuiltIn(const char* path) {
+    QImage picture(QString::fromLatin1(path));
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+const QImage* builtInPicture(BuiltIn which) {
+    static const QImage hero = loadBuiltIn(":/pictures/hero.png");
+    static const QImage blib = loadBuiltIn(":/pictures/blib.png");
+    static const QImage key = loadBuiltIn(":/pictures/key.png");
+    switch (which) {
+        case BuiltIn::Hero:
+            return &hero;
+        case BuiltIn::Blib:
+            return &blib;
+        case BuiltIn::Key:
+            return &key;
+        case BuiltIn::None:
+            break;
+    }
+    return nullptr;
+}
+
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
+                const PictureLookup& picture) {
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    for (const SceneObject object : kDrawingOrder) {
+        switch (object) {
+            case SceneObject::Blib0:
+            case SceneObject::Blib1:
+            case SceneObject::Blib2:
+            case SceneObject::Blib3:
+                drawImage(painter,
+                          scene.blib[static_cast<std::size_t>(object) -
+                                     static_cast<std::size_t>(SceneObject::Blib0)],
+                          picture);
+                break;
+            case SceneObject::Shape1:
+                drawPlatform(painter, scene.platform(Platform::Shape1), true);
+                break;
+            case SceneObject::Shape2:
+                drawPlatform(painter, scene.platform(Platform::Shape2), design.shape2Bordered);
+                break;
+            case SceneObject::Shape3:
+                drawPlatform(painter, scene.platform(Platform::Shape3), true);
+                break;
+            case SceneObject::Shape4:
+                drawPlatform(painter, scene.platform(Platform::Shape4), true);
+                break;
+            case SceneObject::Shape5:
+                drawPlatform(painter, scene.platform(Platform::Shape5), true);
+                break;
+            case SceneObject::Shape6:
+                drawPlatform(painter, scene.platform(Platform::Shape6), true);
+                break;
+            case SceneObject::Shape8:
+                drawPlatform(painter, scene.platform(Platform::Shape8), true);
+                break;
+            case SceneObject::shape7:
+                drawShape7(painter, scene.platform(Platform::shape7));
+                break;
+            case SceneObject::Key:
+                drawImage(painter, scene.key, picture);
+                break;
+            case SceneObject::Image1:
+                drawImage(painter, scene.image1, picture);
+                break;
+            case SceneObject::Sword:
+                drawSword(painter, scene.sword);
+                break;
+        }
+    }
+}
+
+}  // namespace dovavu

@@ -1,0 +1,145 @@
+#include "ui/title_window.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace dovavu {
+namespace {
+
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Places and sizes are designed in twips, 15 to a logical pixel.
+QRect twips(int left, int top, int width, int height) {
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
+
+// The story's font. Linux rarely has it; Comic Neue is drawn to match it, so the label still asks
+// for Comic Sans MS and the font system puts Comic Neue in its place.
+QFont storyFont() {
+    const QString family = QStringLiteral("Comic Sans MS");
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        QFont::insertSubstitution(family, QStringLiteral("Comic Neue"));
+    }
+    QFont font(family, 24, QFont::Normal, false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption, QRect place) {
+    auto* button = new QPushButton(text(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(text(kTitleCaption));
+    resize(5505 / kTwipsPerPixel, 8490 / kTwipsPerPixel);
+
+    label1_ = new QLabel(text(kStoryFirst), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setGeometry(twips(600, 360, 4095, 2775));
+    label1_->setFont(storyFont());
+    label1_->setWordWrap(true);
+    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // The villain at its own size.
+    image1_ = new QLabel(this);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    const QPixmap villain(QStringLiteral(":/pictures/villain.png"));
+    image1_->setPixmap(villain);
+    image1_->setGeometry(QRect(twips(120, 3600, 0, 0).topLeft(), villain.size()));
+
+    command1_ = makeButton(this, "Command1", kNextCaption, twips(4080, 3600, 1335, 375));
+    command2_ = makeButton(this, "Command2", kKillCaption, twips(4080, 3600, 1335, 375));
+    command2_->hide();
+    command2_->raise();  // in front of Command1, which it hides once shown
+    command3_ = makeButton(this, "Command3", kControlsCaption, twips(3480, 7800, 1815, 615));
+
+    // Right of the client area: only a widened window shows it.
+    image2_ = new QLabel(this);
+    image2_->setObjectName(QStringLiteral("Image2"));
+    image2_->setGeometry(twips(5760, 480, 7440, 5640));
+    image2_->setPixmap(
+        QPixmap(QStringLiteral(":/pictures/controls.png"))
+            .scaled(image2_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+
+    setTabOrder(command1_, command2_);
+    setTabOrder(command2_, command3_);
+    command1_->setFocus(Qt::OtherFocusReason);
+
+    connect(command1_, &QPushButton::clicked, this, [this] { handlers_.next(); });
+    connect(command2_, &QPushButton::clicked, this, [this] { handlers_.kill(); });
+    connect(command3_, &QPushButton::clicked, this, [this] { handlers_.controls(); });
+    // A push button outside a dialog takes Space on its own but not Enter.
+    for (QPushButton* b : {command1_, command2_, command3_}) {
+        b->installEventFilter(this);
+    }
+}
+
+QPushButton* TitleWindow::button(TitleButton which) const {
+    switch (which) {
+        case TitleButton::Command1:
+            return command1_;
+        case TitleButton::Command2:
+            return command2_;
+        case TitleButton::Command3:
+            return command3_;
+    }
+    return nullptr;
+}
+
+void TitleWindow::apply(const TitleState& state) {
+    label1_->setText(QString::fromStdString(state.labelText));
+    command1_->setEnabled(state.command1Enabled);
+    command2_->setVisible(state.command2Visible);
+    setEnabled(state.enabled);
+    if (state.visible != isVisible()) {
+        setVisible(state.visible);
+    }
+    if (state.visible && state.enabled) {
+        activateWindow();
+        button(state.focus)->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TitleWindow::widen() {
+    const int frame = frameGeometry().width() - width();
+    resize(kWidenedTitleTwips / kTwipsPerPixel - frame, height());
+}
+
+bool TitleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* b = qobject_cast<QPushButton*>(watched); b != nullptr && b->isEnabled()) {
+                if (!key->isAutoRepeat()) {
+                    b->click();
+                }
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The game only hides this window: a close is the frame's close button.
+void TitleWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    handlers_.closedByUser();
+}
+
+}  // namespace dovavu
