@@ -1,0 +1,93 @@
+#include "tools/sim/simulator.h"
+
+namespace dovavu::sim {
+
+Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
+    : options_(options), trace_(trace), flow_(*this, pictures, random_, kTickMs) {
+    flow_.setFrameObserver([this](int n, const Level& level) { trace_.frame(now_, n, level); });
+}
+
+void Simulator::run(const std::vector<ScriptEvent>& script) {
+    now_ = 0;
+    trace_.start(kTickMs, options_.frameTop, options_.frameHeight);
+    if (options_.startLevel != 0) {
+        flow_.startAtLevel(options_.startLevel);
+    } else {
+        trace_.title(now_);
+    }
+    std::size_t next = 0;
+    for (;;) {
+        // This millisecond's events in file order, then its timers.
+        for (; next < script.size() && script[next].ms == now_; ++next) {
+            if (script[next].kind == ScriptEvent::Kind::Quit) {
+                return;
+            }
+            deliver(script[next]);
+        }
+        flow_.advanceTo(now_);
+        if (flow_.ended() || next == script.size()) {
+            return;
+        }
+        // Skip the quiet milliseconds: nothing happens before the next event or timer.
+        std::int64_t until = script[next].ms;
+        const std::int64_t due = flow_.nextDue();
+        if (due > now_ && due < until) {
+            until = due;
+        }
+        now_ = until;
+    }
+}
+
+void Simulator::deliver(const ScriptEvent& event) {
+    switch (event.kind) {
+        case ScriptEvent::Kind::Down:
+            flow_.keyDown(event.value);
+            break;
+        case ScriptEvent::Kind::Up:
+            flow_.keyUp(event.value);
+            break;
+        case ScriptEvent::Kind::Press:
+            flow_.keyPress(event.value);
+            break;
+        case ScriptEvent::Kind::ClickNext:
+            flow_.clickNext();
+            break;
+        case ScriptEvent::Kind::ClickKill:
+            flow_.clickKill();
+            break;
+        case ScriptEvent::Kind::ClickControls:
+            flow_.clickControls();
+            break;
+        case ScriptEvent::Kind::Quit:
+            break;
+    }
+}
+
+void Simulator::showMessage(std::string_view text) {
+    trace_.message(now_, text);
+}
+
+void Simulator::titleChanged(const TitleState& title) {
+    if (title.visible && !titleShown_) {
+        trace_.title(now_);
+    }
+    titleShown_ = title.visible;
+}
+
+void Simulator::levelOpened(int n, Level&) {
+    trace_.open(now_, n);
+}
+
+void Simulator::levelClosed(int n) {
+    trace_.close(now_, n);
+}
+
+FrameGeometry Simulator::levelFrame(int) const {
+    return {options_.frameTop, options_.frameHeight};
+}
+
+void Simulator::endProgram() {
+    trace_.end(now_);
+}
+
+}  // namespace dovavu::sim

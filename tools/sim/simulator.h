@@ -1,0 +1,53 @@
+#pragma once
+
+// The game without windows, on a virtual clock: plays a script against the window flow and
+// traces what happens. Every rule is the engine's; this only delivers events and time.
+
+#include <cstdint>
+#include <vector>
+
+#include "level/pictures.h"
+#include "level/random_source.h"
+#include "shell/game_flow.h"
+#include "tools/sim/script.h"
+#include "tools/sim/trace.h"
+
+namespace dovavu::sim {
+
+struct SimOptions {
+    int startLevel = 0;  // 0: start on the title window
+    double frameTop = 0;
+    double frameHeight = 11520;
+};
+
+class Simulator final : public WindowHost {
+  public:
+    Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace);
+
+    // Plays the script to its end, to a quit line, or until the game ends. A picture that
+    // cannot be loaded comes out as PictureError.
+    void run(const std::vector<ScriptEvent>& script);
+
+    // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
+    std::int64_t nowMs() const override { return now_; }
+    void showMessage(std::string_view text) override;
+    void titleChanged(const TitleState& title) override;
+    void widenTitle() override {}
+    void levelOpened(int n, Level& level) override;
+    void levelChanged(int, bool, bool) override {}
+    void levelClosed(int n) override;
+    FrameGeometry levelFrame(int n) const override;
+    void endProgram() override;
+
+  private:
+    void deliver(const ScriptEvent& event);
+
+    SimOptions options_;
+    TraceWriter& trace_;
+    StandardRandom random_;
+    GameFlow flow_;
+    std::int64_t now_ = 0;
+    bool titleShown_ = true;
+};
+
+}  // namespace dovavu::sim
