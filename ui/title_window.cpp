@@ -122,15 +122,16 @@ void TitleWindow::widen() {
 }
 
 bool TitleWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (auto* b = qobject_cast<QPushButton*>(watched); b != nullptr && b->isEnabled()) {
-                if (!key->isAutoRepeat()) {
-                    b->click();
-                }
-                return true;
+    const bool press = event->type() == QEvent::KeyPress;
+    if (press || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // A held Enter does not go on pressing: the next button would be pressed at once.
+            if (press && !key->isAutoRepeat() && button->isEnabled()) {
+                button->click();
             }
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

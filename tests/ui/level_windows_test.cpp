@@ -414,7 +414,8 @@ void LevelWindowsTest::rendering() {
     };
     const QImage* blib = files.image("blib.bmp");
     QVERIFY(blib != nullptr);
-    const auto render = [&](const Scene& scene, QSize size = QSize(1012, 704)) {
+    // Wider than the designed client area: some platforms reach past its bottom edge.
+    const auto render = [&](const Scene& scene, QSize size = QSize(1100, 760)) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::red);
         QPainter painter(&image);

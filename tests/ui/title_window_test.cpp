@@ -2,6 +2,7 @@
 // widening, and the story's second state.
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -57,9 +58,13 @@ void TitleWindowTest::textsAndFont() {
     QCOMPARE(font.pointSize(), 24);
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    // Without the requested family the font system puts Comic Neue in its place.
     if (!QFontDatabase::families().contains(QStringLiteral("Comic Sans MS"), Qt::CaseInsensitive)) {
         QVERIFY(QFont::substitutes(QStringLiteral("Comic Sans MS"))
-                    .contains(QStringLiteral("Comic Neue")));
+                    .contains(QStringLiteral("Comic Neue"), Qt::CaseInsensitive));
+        if (QFontDatabase::families().contains(QStringLiteral("Comic Neue"))) {
+            QCOMPARE(QFontInfo(font).family(), QStringLiteral("Comic Neue"));
+        }
     }
 
     // Both pictures are built in and show.
