@@ -1,0 +1,483 @@
+// Whole runs of the real dovavu-sim: its command line, its exit statuses and its trace.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kSim = QStringLiteral(DOVAVU_SIM);
+
+struct SimRun {
+    int exitCode = -1;
+    std::vector<QByteArray> raw;  // the trace's lines as written
+    std::vector<QJsonObject> lines;
+    QString errors;
+
+    // The frame lines, in order.
+    std::vector<QJsonObject> frames() const {
+        std::vector<QJsonObject> out;
+        for (const auto& line : lines) {
+            if (!line.contains(QStringLiteral("event"))) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+    // Everything but the frame lines, as "t event [level|text]".
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto& line : lines) {
+            const QString event = line.value(QStringLiteral("event")).toString();
+            if (event.isEmpty() || event == QStringLiteral("start")) {
+                continue;
+            }
+            std::string s = std::to_string(line.value(QStringLiteral("t")).toInteger()) + " " +
+                            event.toStdString();
+            if (line.contains(QStringLiteral("level"))) {
+                s += " " + std::to_string(line.value(QStringLiteral("level")).toInt());
+            }
+            if (line.contains(QStringLiteral("text"))) {
+                s += " " + line.value(QStringLiteral("text")).toString().toStdString();
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
+};
+
+// Runs the simulator in a fresh working directory (unless told otherwise), the script on stdin.
+SimRun runSim(const QStringList& args, const QByteArray& script, const QString& workDir = {},
+              const QString& program = kSim) {
+    QTemporaryDir fresh;
+    QProcess process;
+    process.setWorkingDirectory(workDir.isEmpty() ? fresh.path() : workDir);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
+    process.write(script);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    SimRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_TRUE(doc.isObject()) << line.toStdString();
+        run.raw.push_back(line);
+        run.lines.push_back(doc.object());
+    }
+    return run;
+}
+
+// The keys of a JSON object's text at its top level, in the order written.
+std::vector<std::string> keysInOrder(const QByteArray& text) {
+    std::vector<std::string> keys;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const qsizetype end = text.indexOf('"', i + 1);
+            if (depth == 1 && end + 1 < text.size() && text[end + 1] == ':') {
+                keys.push_back(text.mid(i + 1, end - i - 1).toStdString());
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return keys;
+}
+
+std::vector<double> numbers(const QJsonValue& v) {
+    std::vector<double> out;
+    for (const QJsonValue& x : v.toArray()) {
+        out.push_back(x.toDouble());
+    }
+    return out;
+}
+
+double heroTop(const QJsonObject& frame) {
+    return frame.value(QStringLiteral("hero")).toArray().at(1).toDouble();
+}
+
+int intOf(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toInt();
+}
+
+TEST(SimStart, StartLineCarriesTickAndFrame) {
+    const SimRun plain = runSim({}, "");
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
+    ASSERT_EQ(plain.raw.size(), 2U);
+    EXPECT_EQ(keysInOrder(plain.raw[0]),
+              (std::vector<std::string>{"event", "tickMs", "frameTop", "frameHeight"}));
+    const QJsonObject start = plain.lines[0];
+    EXPECT_EQ(start.value(QStringLiteral("event")).toString(), QStringLiteral("start"));
+    const int tick = intOf(start, "tickMs");
+    EXPECT_GE(tick, 10);
+    EXPECT_LE(tick, 16);
+    EXPECT_EQ(start.value(QStringLiteral("frameTop")).toDouble(), 0);
+    EXPECT_EQ(start.value(QStringLiteral("frameHeight")).toDouble(), 11520);
+    EXPECT_EQ(plain.events(), std::vector<std::string>{"0 title"});
+
+    const SimRun framed = runSim({"--frame-top", "-300", "--frame-height", "9000.5"}, "");
+    ASSERT_EQ(framed.exitCode, 0);
+    EXPECT_EQ(framed.lines[0].value(QStringLiteral("frameTop")).toDouble(), -300);
+    EXPECT_EQ(framed.lines[0].value(QStringLiteral("frameHeight")).toDouble(), 9000.5);
+}
+
+TEST(SimTrace, FrameTicksOfLevelOne) {
+    const SimRun run = runSim({"--level", "1"}, "1000 quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.events(), std::vector<std::string>{"0 open 1"});
+    const int tickMs = intOf(run.lines[0], "tickMs");
+    const auto frames = run.frames();
+    // quit at 1000 comes before that millisecond's timers.
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>((1000 - 1) / tickMs));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(intOf(frames[i], "t"), static_cast<int>(i + 1) * tickMs);
+        EXPECT_EQ(intOf(frames[i], "tick"), static_cast<int>(i + 1));
+        EXPECT_EQ(intOf(frames[i], "level"), 1);
+    }
+
+    // The first frame line, field by field and in the order written.
+    const QByteArray& first = run.raw[2];
+    EXPECT_EQ(keysInOrder(first),
+              (std::vector<std::string>{
+                  "t",          "level",         "tick",           "hero",       "picture",
+                  "airborne",   "verticalSpeed", "walkDirection",  "walkFrame",  "rightHeld",
+                  "leftHeld",   "sword",         "swingActive",    "swingAngle", "thrustActive",
+                  "thrustStep", "enemies",       "enemyJumpSpeed", "key",        "shape7",
+                  "timers"}));
+    EXPECT_TRUE(first.startsWith("{\"t\":" + QByteArray::number(tickMs) +
+                                 ",\"level\":1,\"tick\":1,\"hero\":[960,5402,1080,1605],"
+                                 "\"picture\":\"design\",\"airborne\":1,\"verticalSpeed\":2,"))
+        << first.toStdString();
+    const QJsonObject f1 = frames[0];
+    const QJsonObject timers = f1.value(QStringLiteral("timers")).toObject();
+    EXPECT_EQ(keysInOrder(first.mid(first.indexOf("\"timers\":") + 9)),
+              (std::vector<std::string>{"blibleft", "blibright", "blibjump"}));
+    EXPECT_FALSE(timers.value(QStringLiteral("blibleft")).toBool());
+    EXPECT_TRUE(timers.value(QStringLiteral("blibright")).toBool());
+    EXPECT_FALSE(timers.value(QStringLiteral("blibjump")).toBool());
+    const QJsonArray enemies = f1.value(QStringLiteral("enemies")).toArray();
+    ASSERT_EQ(enemies.size(), 4);
+    for (const QJsonValue& e : enemies) {
+        ASSERT_EQ(e.toArray().size(), 5);
+        EXPECT_EQ(e.toArray().at(4).toInt(), 0);
+    }
+    EXPECT_EQ(numbers(f1.value(QStringLiteral("sword"))).size(), 4U);
+    EXPECT_EQ(numbers(f1.value(QStringLiteral("key"))).size(), 2U);
+    EXPECT_EQ(numbers(f1.value(QStringLiteral("shape7"))).size(), 2U);
+
+    // Falling 2, 3, 4, ... twips a tick until the feet reach Shape2's top at the 79th tick.
+    for (std::size_t i = 0; i + 1 < 79; ++i) {
+        EXPECT_EQ(intOf(frames[i], "airborne"), 1) << "tick " << i + 1;
+    }
+    const QJsonObject landing = frames[78];
+    EXPECT_EQ(intOf(landing, "tick"), 79);
+    EXPECT_EQ(intOf(landing, "airborne"), 0);
+    EXPECT_EQ(heroTop(landing), 10200 - 1605);
+    EXPECT_EQ(intOf(landing, "verticalSpeed"), 0);
+
+    // The first Timer2 comes after the frame tick due in the same millisecond.
+    for (const auto& f : frames) {
+        const QString picture = f.value(QStringLiteral("picture")).toString();
+        EXPECT_EQ(picture == QStringLiteral("design"), intOf(f, "t") <= 250)
+            << intOf(f, "t") << " " << picture.toStdString();
+    }
+}
+
+// Positions and angles are floats written so that they read back the same, in the fewest digits.
+TEST(SimTrace, RealsReadBackToTheSameFloat) {
+    const SimRun run = runSim({"--level", "2"},
+                              "100 press c\n900 press x\n1200 down 39\n1400 press v\n2500 quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const auto frames = run.frames();
+    ASSERT_FALSE(frames.empty());
+    int fractional = 0;
+    const auto check = [&](double v) {
+        const auto f = static_cast<float>(v);
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+        ASSERT_EQ(ec, std::errc{});
+        EXPECT_EQ(std::strtod(std::string(buf, end).c_str(), nullptr), v) << v;
+        fractional += v != std::floor(v) ? 1 : 0;
+    };
+    for (const auto& frame : frames) {
+        for (const char* key : {"hero", "sword", "key", "shape7"}) {
+            for (double v : numbers(frame.value(QLatin1String(key)))) {
+                check(v);
+            }
+        }
+        for (const QJsonValue& e : frame.value(QStringLiteral("enemies")).toArray()) {
+            for (double v : numbers(e)) {
+                check(v);
+            }
+        }
+        check(frame.value(QStringLiteral("swingAngle")).toDouble());
+    }
+    EXPECT_GT(fractional, 100);  // the swing really produced values with fractions
+}
+
+TEST(SimFlow, TitleThroughSixVictoriesToTheEnd) {
+    // Each level opens at a frame tick of the one before; "p" puts the key on the hero and the
+    // next frame tick wins.
+    QByteArray script = "0 click controls\n0 click next\n1 click kill\n";
+    for (int level = 1; level <= 6; ++level) {
+        script += QByteArray::number(5 + 10 * (level - 1)) + " press p\n";
+    }
+    script += "5000 quit\n";
+    const SimRun run = runSim({}, script);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(intOf(run.lines[0], "tickMs"), 10) << "the script's times assume a 10 ms tick";
+    const std::string won = "You have won this battle, but the war is not over!";
+    EXPECT_EQ(run.events(), (std::vector<std::string>{
+                                "0 title",
+                                "1 open 1",
+                                "11 message " + won,
+                                "11 open 2",
+                                "11 close 1",
+                                "21 message " + won,
+                                "21 open 3",
+                                "21 close 2",
+                                "31 message You have won this battle but the war is not over!",
+                                "31 open 4",
+                                "31 close 3",
+                                "41 message " + won,
+                                "41 open 5",
+                                "41 close 4",
+                                "51 message " + won,
+                                "51 open 6",
+                                "51 close 5",
+                                "61 message Divivar; you have defeated all of my blibz minions!",
+                                "61 end",
+                            }));
+    // One frame tick per level, written before its reaction; nothing after the end.
+    const auto frames = run.frames();
+    ASSERT_EQ(frames.size(), 6U);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(intOf(frames[static_cast<std::size_t>(i)], "level"), i + 1);
+        EXPECT_EQ(intOf(frames[static_cast<std::size_t>(i)], "tick"), 1);
+    }
+    EXPECT_EQ(run.lines.back().value(QStringLiteral("event")).toString(), QStringLiteral("end"));
+    EXPECT_EQ(
+        run.raw[run.raw.size() - 2],
+        QByteArray("{\"t\":61,\"event\":\"message\",\"text\":\"Divivar; you have defeated all "
+                   "of my blibz minions!\"}"));
+}
+
+// Level 4's hero, not steered, misses every platform and falls out of the window.
+TEST(SimFlow, FallInLevelFourBackToTitleThenLevelOneAfresh) {
+    for (const int frameTop : {0, 3000}) {
+        SCOPED_TRACE(frameTop);
+        const double limit = frameTop + 11520;
+        const SimRun run = runSim({"--level", "4", "--frame-top", QString::number(frameTop)},
+                                  "30000 click kill\n30200 quit\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const auto events = run.events();
+        ASSERT_EQ(events.size(), 5U);
+        const auto frames = run.frames();
+        // The defeat comes in the first frame tick that leaves the hero's Top below the limit.
+        std::size_t fall = 0;
+        while (fall < frames.size() && heroTop(frames[fall]) <= limit) {
+            ++fall;
+        }
+        ASSERT_LT(fall, frames.size());
+        ASSERT_GT(fall, 0U);
+        EXPECT_EQ(intOf(frames[fall], "level"), 4);
+        EXPECT_EQ(intOf(frames[fall], "airborne"), 1);
+        const std::string t = std::to_string(intOf(frames[fall], "t"));
+        EXPECT_EQ(events, (std::vector<std::string>{"0 open 4",
+                                                    t + " message You died against "
+                                                        "the blibz!",
+                                                    t + " title", t + " close 4", "30000 open 1"}));
+        // Level 4 ticks no more; level 1 starts from its design.
+        ASSERT_GT(frames.size(), fall + 1);
+        const QJsonObject again = frames[fall + 1];
+        EXPECT_EQ(intOf(again, "level"), 1);
+        EXPECT_EQ(intOf(again, "tick"), 1);
+        EXPECT_EQ(intOf(again, "t"), 30010);
+        EXPECT_EQ(numbers(again.value(QStringLiteral("hero"))),
+                  (std::vector<double>{960, 5402, 1080, 1605}));
+        EXPECT_EQ(frames.back().value(QStringLiteral("level")).toInt(), 1);
+    }
+}
+
+TEST(SimFlow, ClicksAndKeysReachOnlyWhatIsShown) {
+    struct Case {
+        const char* name;
+        QByteArray script;
+        std::vector<std::string> events;
+        int thrustActive;  // in level 1's first frame tick
+    };
+    const std::vector<Case> cases = {
+        // "KILL BLIBS" is hidden until "NEXT >> ": that press is lost.
+        {"kill before next",
+         "5 click kill\n10 click next\n20 click kill\n100 quit\n",
+         {"0 title", "20 open 1"},
+         0},
+        // While level 1 is shown the title window takes no clicks.
+        {"clicks during play",
+         "0 click next\n1 click kill\n5 click kill\n5 click next\n50 quit\n",
+         {"0 title", "1 open 1"},
+         0},
+        // No level window is shown: the thrust key goes nowhere.
+        {"key on the title",
+         "0 press x\n1 click next\n2 click kill\n50 quit\n",
+         {"0 title", "2 open 1"},
+         0},
+        // Level 1 opens at 0; a key in the millisecond of its first frame tick comes before it.
+        {"key in the level",
+         "0 click next\n0 click kill\n10 press x\n50 quit\n",
+         {"0 title", "0 open 1"},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimRun run = runSim({}, c.script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.events(), c.events);
+        const auto frames = run.frames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(intOf(frames[0], "tick"), 1);
+        EXPECT_EQ(intOf(frames[0], "thrustActive"), c.thrustActive);
+    }
+}
+
+// The run ends at the last line after that millisecond's timers, or at quit before them.
+TEST(SimClock, EndsAtTheLastLineOrAtQuit) {
+    struct Case {
+        QByteArray script;
+        int lastTick;
+    };
+    const std::vector<Case> cases = {
+        {"100 quit\n", 9},
+        {"100 press z\n", 10},
+        {"100 press z\n100 quit\n200 press z\n", 9},
+        {"55 down 200\n", 5},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const SimRun run = runSim({"--level", "3"}, c.script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        ASSERT_EQ(intOf(run.lines[0], "tickMs"), 10);
+        const auto frames = run.frames();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.lastTick));
+    }
+}
+
+TEST(SimInput, ScriptFromFileOrStandardInput) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("moves.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# two ticks\n25 quit\n");
+    file.close();
+    const SimRun fromFile = runSim({"--level", "1", file.fileName()}, "999 quit\n");
+    const SimRun fromStdin = runSim({"--level", "1", "-"}, "25 quit\n");
+    ASSERT_EQ(fromFile.exitCode, 0);
+    ASSERT_EQ(fromStdin.exitCode, 0);
+    EXPECT_EQ(fromFile.frames().size(), 2U);
+    EXPECT_EQ(fromFile.raw, fromStdin.raw);
+}
+
+TEST(SimInput, BadCommandLineOrScriptLineExitsTwoBeforeSimulating) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("none.txt"));
+    struct Case {
+        QStringList args;
+        QByteArray script;
+        std::vector<QString> named;  // what the message must name
+    };
+    const std::vector<Case> cases = {
+        {{"--level", "0"}, "", {"--level", "0"}},
+        {{"--level", "7"}, "", {"7"}},
+        {{"--level", "two"}, "", {"two"}},
+        {{"--level"}, "", {"level"}},
+        {{"--level", "1", "--level", "2"}, "", {"--level"}},
+        {{"--frame-top", "abc"}, "", {"--frame-top", "abc"}},
+        {{"--frame-height", "1e999"}, "", {"--frame-height"}},
+        {{"--speed", "2"}, "", {"speed"}},
+        {{"a.txt", "b.txt"}, "", {"a.txt", "b.txt"}},
+        {{missing}, "", {missing}},
+        {{"--level", "1"}, "10 press v\n\n30 press vee\n40 quit\n", {"line 3", "30 press vee"}},
+        {{}, "10 quit\n9 quit\n", {"line 2", "9 quit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + " / " + c.script.toStdString());
+        const SimRun run = runSim(c.args, c.script);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.raw.empty()) << "simulated anyway";
+        EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
+        for (const QString& name : c.named) {
+            EXPECT_TRUE(run.errors.contains(name)) << run.errors.toStdString();
+        }
+    }
+}
+
+TEST(SimPictures, UnreadablePictureExitsOneNamingTheFile) {
+    // A broken file in the working directory is found before the game's own.
+    QTemporaryDir work;
+    QFile broken(work.filePath(QStringLiteral("blib.bmp")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a bitmap");
+    broken.close();
+    const SimRun run = runSim({"--level", "2"}, "100 quit\n", work.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("blib.bmp"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(work.path())) << run.errors.toStdString();
+    ASSERT_EQ(run.raw.size(), 1U);  // the start line, flushed before the message
+}
+
+TEST(SimPictures, MissingHeroPictureStopsAtTheFirstAnimation) {
+    // A copy of the program whose assets folder holds only "blib.bmp".
+    QTemporaryDir home;
+    const QString program = home.filePath(QStringLiteral("dovavu-sim"));
+    ASSERT_TRUE(QFile::copy(kSim, program));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("assets")));
+    ASSERT_TRUE(QFile::copy(QFileInfo(kSim).dir().filePath(QStringLiteral("assets/blib.bmp")),
+                            home.filePath(QStringLiteral("assets/blib.bmp"))));
+    const SimRun run = runSim({"--level", "1"}, "1000 quit\n", {}, program);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("keltofall.bmp"))) << run.errors.toStdString();
+    // Every frame tick up to the first Timer2 was traced before the error.
+    const auto frames = run.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(intOf(frames.back(), "t"), 250);
+    EXPECT_EQ(frames.back().value(QStringLiteral("picture")).toString(), QStringLiteral("design"));
+
+    QTemporaryDir bare;
+    const QString alone = bare.filePath(QStringLiteral("dovavu-sim"));
+    ASSERT_TRUE(QFile::copy(kSim, alone));
+    const SimRun none = runSim({}, "0 click next\n0 click kill\n10 quit\n", {}, alone);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.errors.contains(QStringLiteral("blib.bmp"))) << none.errors.toStdString();
+    EXPECT_EQ(none.events(), std::vector<std::string>{"0 title"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
