@@ -87,6 +87,23 @@ TEST(HeroAnimation, TheHerosBoxTakesTheSizeOfEachPicture) {
     EXPECT_EQ(f.hero(), (Rect{1234, 4321, 72 * 15, 107 * 15}));
 }
 
+// A standing picture of 64 x 120 pixels makes the hero 960 x 1800: the grip moves to 300 left of
+// the new right edge and half the new height, and the feet meet the platform 1800 below the Top.
+TEST(HeroAnimation, TheSwordAndThePlatformsUseTheBoxOfTheNewPicture) {
+    LevelFixture f(1);
+    f.pictures.sizes["keltostand.bmp"] = {64, 120};
+    f.hero() = {960, 10200 - 1605, 1080, 1605};  // standing on Shape2 with the designed size
+    f.state.airborne = 0;
+    f.state.verticalSpeed = 0;
+    f.level->animateHero();
+    ASSERT_EQ(f.hero(), (Rect{960, 10200 - 1605, 960, 1800}));
+    f.level->frameTick();  // the feet are now 195 inside Shape2: lifted onto its top
+    EXPECT_EQ(f.level->scene().sword.x2, 960 + 960 - 300);
+    EXPECT_EQ(f.level->scene().sword.y2, 10200 - 1605 + 900);
+    EXPECT_EQ(f.hero().top, 10200 - 1800);
+    EXPECT_EQ(f.state.airborne, 0);
+}
+
 TEST(HeroAnimation, AFailingPictureIsNotCaught) {
     LevelFixture f(1);
     f.pictures.failing.insert("keltofall.bmp");

@@ -28,10 +28,16 @@ struct ContactCase {
 // top must lie strictly inside 5000 to 6605.
 TEST(ContactCheck, TheEnemysTopMustLieInsideTheHeroAndItsSpanOverlapTheNarrowedHero) {
     const ContactCase cases[] = {
-        {5829, 5500, true}, {5830, 5500, false}, {4261, 5500, true},  {4260, 5500, false},
-        {5000, 5001, true}, {5000, 5000, false}, {5000, 4000, false},  // overlapping the hero's
-                                                                       // head from above
-        {5000, 6604, true}, {5000, 6605, false},
+        {5829, 5500, true},
+        {5830, 5500, false},
+        {4261, 5500, true},
+        {4260, 5500, false},
+        {5000, 5001, true},
+        {5000, 5000, false},
+        {5000, 4000, false},  // overlapping the hero's
+                              // head from above
+        {5000, 6604, true},
+        {5000, 6605, false},
     };
     for (const ContactCase& c : cases) {
         for (const int i : {0, 3}) {

@@ -141,6 +141,24 @@ TEST_F(LevelFlow, AVictoryShowsItsMessageThenOpensTheNextLevelThenClosesThisOne)
     EXPECT_FALSE(flow.title().visible);
 }
 
+// Won at the frame tick of 250 ms: level 1's Timer2, due in the same millisecond, does not fire
+// for the closed window, and level 2's first hero picture comes 250 ms after its opening.
+TEST_F(LevelFlow, TheTimersOfAWindowClosedInAMillisecondDoNotFireInIt) {
+    startPlay();
+    while (host.now < 240) {
+        step();
+    }
+    flow.keyPress('p');
+    const std::size_t from = log.size();
+    step();
+    ASSERT_EQ(host.now, 250);
+    ASSERT_EQ(flow.activeLevel(), 2);
+    for (std::size_t i = from; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].rfind("read kelto", 0), std::string::npos) << log[i];
+    }
+    EXPECT_EQ(flow.nextDue(), 260);
+}
+
 // Level 1's frame reports an outer height of 0: the hero has fallen at the first tick. The key,
 // put onto the hero, does not win: the fall check comes first.
 TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {

@@ -200,6 +200,19 @@ TEST(HeroMotion, WalksTenOnTheGroundFifteenInTheAirAndBothArrowsCancel) {
     }
 }
 
+TEST(HeroMotion, GravityHasNoBound) {
+    LevelFixture f(1);
+    for (Rect& p : f.level->scene().platforms) {
+        p = {-100000, -100000, 10, 10};
+    }
+    f.state.verticalSpeed = 99999;
+    const float top = f.hero().top;
+    f.level->heroMotionStep();
+    EXPECT_EQ(f.state.verticalSpeed, 100000);
+    EXPECT_EQ(f.hero().top, top + 100000);
+    EXPECT_EQ(f.state.airborne, 1);
+}
+
 // ---- Two platforms in reach in one tick: the later in the order decides ----
 
 // Level 3: Shape4 and Shape5 both have their top at 8760, and Shape5 is tested after Shape4.

@@ -60,6 +60,26 @@ TEST(Sword, ASwingTurnsOnceAroundTheGripInSixtyFourTicks) {
     EXPECT_EQ(f.level->scene().sword, rest);  // ...until the 65th tick
 }
 
+// A swing ends only on an angle strictly above 5.3F: one that lands exactly on it goes on.
+TEST(Sword, ASwingAngleEqualToTheEndDoesNotEndIt) {
+    float before = 5.2F;
+    while (static_cast<float>(before + 0.1) < 5.3F) {
+        before = std::nextafter(before, 6.0F);
+    }
+    while (static_cast<float>(before + 0.1) > 5.3F) {
+        before = std::nextafter(before, 0.0F);
+    }
+    ASSERT_EQ(static_cast<float>(before + 0.1), 5.3F);
+    LevelFixture f(1);
+    f.state.swingActive = 1;
+    f.state.swingAngle = before;
+    f.level->swordStep();
+    EXPECT_EQ(f.state.swingAngle, 5.3F);
+    EXPECT_EQ(f.state.swingActive, 1);
+    f.level->swordStep();
+    EXPECT_EQ(f.state.swingActive, 0);
+}
+
 // The tip starts 300 right of the grip and moves 50, 49, ..., 0: after k ticks
 // 50k - k(k - 1)/2 further, 1275 after the 51st.
 TEST(Sword, AThrustLastsFiftyOneTicksAndMovesTheTip1275) {
