@@ -245,5 +245,23 @@ TEST(EnemyTimers, PhasePickThenJumpStartAndTheJumpTicksFromTheNextCommonTick) {
     EXPECT_EQ(f.blib(1).top, top - 60);
 }
 
+// A jump start during a running jump only resets the speed: blibjump, already running, is not
+// enabled anew and still ticks in that millisecond. Level 1's probe is dead, so the jump started
+// at 750 never lands: 74 jump ticks from 760 to 1490 leave 30 - 74 = -44; at 1500 the speed is
+// reset to 30 and that millisecond's jump tick lowers it to 29.
+TEST(EnemyTimers, AJumpStartDuringAJumpKeepsTheJumpTicking) {
+    LevelFixture f(1);
+    f.state.enemyDead[3] = -1;
+    f.random.draws = {0.9, 0.8, 0.9, 0.8};
+    for (std::int64_t t = 1; t <= 1490; ++t) {
+        ASSERT_EQ(f.level->advanceTo(t), Outcome::None) << t << " ms";
+    }
+    EXPECT_EQ(f.state.enemyJumpSpeed, -44);
+    f.level->advanceTo(1500);
+    EXPECT_EQ(f.random.taken, 4);
+    EXPECT_EQ(f.state.enemyJumpSpeed, 29);
+    EXPECT_TRUE(f.level->timers().enabled(TimerId::blibjump));
+}
+
 }  // namespace
 }  // namespace dovavu::test

@@ -270,6 +270,12 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
     EXPECT_EQ(state.swingAngle, left.swingAngle);
     EXPECT_EQ(state.rightHeld, 1);
     EXPECT_EQ(state.walkDirection, 1);
+    // The scene itself is built afresh: enemies alive at their designed places.
+    EXPECT_EQ(state.enemyDead, (std::array<std::int16_t, 4>{0, 0, 0, 0}));
+    for (int i = 0; i < kEnemyCount; ++i) {
+        EXPECT_EQ(flow.level(3)->scene().blib[static_cast<std::size_t>(i)].box,
+                  levelDesign(3).blib[static_cast<std::size_t>(i)]);
+    }
     step();
     EXPECT_EQ(state.swingAngle, static_cast<float>(left.swingAngle + 0.1));
     EXPECT_EQ(flow.level(3)->scene().image1.box.left, 0 + 15);  // in the air at the start
