@@ -1,6 +1,8 @@
 #include "ui/game.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <algorithm>
 #include <climits>
@@ -21,6 +23,7 @@ void messageBox(const QString& message) {
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
     box.exec();
 }
 
@@ -218,7 +221,9 @@ void Game::endProgram() {
 }
 
 int runGame() {
-    QApplication::setApplicationDisplayName(text(kTitleCaption));
+    // The program's name, which the message boxes show as their caption. It is not set as the
+    // display name: Qt would append that to every window's caption, and a level's is one blank.
+    QApplication::setApplicationName(text(kTitleCaption));
     // The game decides when it ends: a hidden title window is not a closed one.
     QApplication::setQuitOnLastWindowClosed(false);
     Game game;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 
 namespace dovavu {
 namespace {
@@ -39,6 +40,11 @@ QPushButton* makeButton(QWidget* parent, const char* name, std::string_view capt
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(place);
     button->setAutoDefault(false);
+    // The buttons were laid out for the small dialog font of the game's era; at the desktop's
+    // usual size "Controls------------>>>" would not fit its button.
+    QFont font = button->font();
+    font.setPointSize(8);
+    button->setFont(font);
     return button;
 }
 
@@ -107,8 +113,15 @@ void TitleWindow::apply(const TitleState& state) {
     command1_->setEnabled(state.command1Enabled);
     command2_->setVisible(state.command2Visible);
     setEnabled(state.enabled);
-    if (state.visible != isVisible()) {
-        setVisible(state.visible);
+    if (!state.visible && isVisible()) {
+        leftAt_ = pos();
+        hide();
+    } else if (state.visible && !isVisible()) {
+        // Back where the player left it, not wherever the window manager would place it anew.
+        if (leftAt_ && windowHandle() != nullptr) {
+            windowHandle()->setFramePosition(*leftAt_);
+        }
+        show();
     }
     if (state.visible && state.enabled) {
         activateWindow();

@@ -3,8 +3,10 @@
 // The title window, Form1: the villain's two-step story, the controls picture that a wider window
 // shows, and the button that starts play.
 
+#include <QPoint>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "shell/game_flow.h"
 
@@ -44,6 +46,7 @@ class TitleWindow : public QWidget {
     QPushButton* command2_;
     QPushButton* command3_;
     QLabel* image2_;
+    std::optional<QPoint> leftAt_;  // where the window was when play began
 };
 
 }  // namespace dovavu

@@ -55,7 +55,7 @@ struct GameFixture {
               .quit = [this](int status) { quitStatus = status; },
               .pictureFolders = {QStringLiteral(DOVAVU_ASSETS_DIR)},
           }) {
-        QApplication::setApplicationDisplayName(QStringLiteral("Dovavu!"));
+        QApplication::setApplicationName(QStringLiteral("Dovavu!"));
         game.start();
     }
 
