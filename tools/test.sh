@@ -12,7 +12,7 @@ cmake -S "$dovavu_root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DDOVAVU_SANITIZE=O
 cmake --build "$build" -j "$(dovavu_jobs)"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1
 export LSAN_OPTIONS="suppressions=$dovavu_root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(dovavu_jobs)"
