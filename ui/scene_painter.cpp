@@ -60,9 +60,9 @@ void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
     }
 }
 
-// The special platform: hatched over a see-through ground, with a dashed outline. The design's
-// fill style is the toolkit's "downward diagonal", which is the Windows hatch HS_BDIAGONAL: lines
-// that rise from bottom left to top right. Qt's BDiagPattern is that same hatch.
+// The special platform: hatched over a see-through ground, with a dashed outline. Its hatch is
+// the classic desktop "downward diagonal", whose lines rise from bottom left to top right: Qt's
+// BDiagPattern.
 void drawShape7(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
     if (!box || box->isEmpty()) {
@@ -108,6 +108,9 @@ const QImage* builtInPicture(BuiltIn which) {
     return nullptr;
 }
 
+static_assert(static_cast<int>(SceneObject::Shape8) - static_cast<int>(SceneObject::Shape1) ==
+              static_cast<int>(Platform::Shape8) - static_cast<int>(Platform::Shape1));
+
 void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
                 const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -123,26 +126,19 @@ void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDe
                           picture);
                 break;
             case SceneObject::Shape1:
-                drawPlatform(painter, scene.platform(Platform::Shape1), true);
-                break;
             case SceneObject::Shape2:
-                drawPlatform(painter, scene.platform(Platform::Shape2), design.shape2Bordered);
-                break;
             case SceneObject::Shape3:
-                drawPlatform(painter, scene.platform(Platform::Shape3), true);
-                break;
             case SceneObject::Shape4:
-                drawPlatform(painter, scene.platform(Platform::Shape4), true);
-                break;
             case SceneObject::Shape5:
-                drawPlatform(painter, scene.platform(Platform::Shape5), true);
-                break;
             case SceneObject::Shape6:
-                drawPlatform(painter, scene.platform(Platform::Shape6), true);
+            case SceneObject::Shape8: {
+                // The platforms follow one another in the same order in both lists.
+                const auto p = static_cast<Platform>(static_cast<int>(object) -
+                                                     static_cast<int>(SceneObject::Shape1));
+                drawPlatform(painter, scene.platform(p),
+                             p != Platform::Shape2 || design.shape2Bordered);
                 break;
-            case SceneObject::Shape8:
-                drawPlatform(painter, scene.platform(Platform::Shape8), true);
-                break;
+            }
             case SceneObject::shape7:
                 drawShape7(painter, scene.platform(Platform::shape7));
                 break;
