@@ -132,24 +132,22 @@ void GameFlow::openIfClosed(int n) {
 }
 
 void GameFlow::setLevelVisible(int n, bool on) {
-    Slot& s = slot(n);
-    if (on) {
-        openIfClosed(n);
-    } else if (!s.level) {
-        return;
-    }
-    s.visible = on;
-    host_.levelChanged(n, s.visible, s.enabled);
+    setLevelSwitch(n, &Slot::visible, on);
 }
 
 void GameFlow::setLevelEnabled(int n, bool on) {
+    setLevelSwitch(n, &Slot::enabled, on);
+}
+
+// Showing or enabling opens a closed window; hiding or disabling one does nothing.
+void GameFlow::setLevelSwitch(int n, bool Slot::*which, bool on) {
     Slot& s = slot(n);
     if (on) {
         openIfClosed(n);
     } else if (!s.level) {
         return;
     }
-    s.enabled = on;
+    s.*which = on;
     host_.levelChanged(n, s.visible, s.enabled);
 }
 

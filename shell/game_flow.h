@@ -116,6 +116,7 @@ class GameFlow {
     void setTitleVisible(bool on);
     void setLevelVisible(int n, bool on);
     void setLevelEnabled(int n, bool on);
+    void setLevelSwitch(int n, bool Slot::*which, bool on);
     void openIfClosed(int n);
     void closeLevel(int n);
     void react(int n, Outcome outcome);
