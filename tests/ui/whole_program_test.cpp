@@ -55,11 +55,15 @@ class Player : public QObject {
             press(focus, Qt::Key_Return, 0);
             return;
         }
-        // Each level is watched for a moment first, long enough for the hero's first picture.
+        // Level 1 is watched for a moment first, long enough for the hero's first picture; the
+        // others are won at once, before their blibs can reach the hero (level 3's can within
+        // half a second) on however slow a machine.
         if (focus->window() != level_) {
             level_ = focus->window();
             inLevel_.start();
-        } else if (inLevel_.elapsed() >= 280) {
+        }
+        const bool first = level_->objectName() == QLatin1String("Form2");
+        if (!first || inLevel_.elapsed() >= 280) {
             press(focus, Qt::Key_P, 'p');
         }
     }
