@@ -47,9 +47,12 @@ LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Hand
 }
 
 void LevelWindow::refresh() {
-    if (!(level_.scene() == requested_)) {
+    // Only what moved is painted again: a hundred full repaints a second would cost the player
+    // far more than the game itself.
+    const QRegion changed = changedArea(requested_, level_.scene());
+    if (!changed.isEmpty()) {
         requested_ = level_.scene();
-        update();
+        update(changed);
     }
 }
 

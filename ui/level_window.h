@@ -27,7 +27,7 @@ class LevelWindow : public QWidget {
 
     int number() const { return number_; }
 
-    // Asks for a repaint if the scene differs from the one last asked for.
+    // Asks for a repaint of what differs from the scene last asked for.
     void refresh();
     // Takes the keyboard focus itself: the window has no control that could take it.
     void takeFocus();

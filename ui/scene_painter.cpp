@@ -91,6 +91,55 @@ QImage loadBuiltIn(const char* path) {
 
 }  // namespace
 
+namespace {
+
+void addBox(QRegion& area, const Rect& r) {
+    if (const std::optional<QRect> box = pixelRect(r)) {
+        area += *box;
+    }
+}
+
+// The thick line with its round caps.
+void addSword(QRegion& area, const Line& sword) {
+    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+        return;
+    }
+    constexpr int kReach = 4;  // half the line's width, and a pixel for rounding
+    const QRect ends = QRect(QPoint(pixels(sword.x1), pixels(sword.y1)),
+                             QPoint(pixels(sword.x2), pixels(sword.y2)))
+                           .normalized();
+    area += ends.adjusted(-kReach, -kReach, kReach, kReach);
+}
+
+void addImage(QRegion& area, const Image& before, const Image& after) {
+    if (!(before == after)) {
+        addBox(area, before.box);
+        addBox(area, after.box);
+    }
+}
+
+}  // namespace
+
+QRegion changedArea(const Scene& before, const Scene& after) {
+    QRegion area;
+    addImage(area, before.image1, after.image1);
+    addImage(area, before.key, after.key);
+    for (std::size_t i = 0; i < before.blib.size(); ++i) {
+        addImage(area, before.blib[i], after.blib[i]);
+    }
+    for (std::size_t i = 0; i < before.platforms.size(); ++i) {
+        if (!(before.platforms[i] == after.platforms[i])) {
+            addBox(area, before.platforms[i]);
+            addBox(area, after.platforms[i]);
+        }
+    }
+    if (!(before.sword == after.sword)) {
+        addSword(area, before.sword);
+        addSword(area, after.sword);
+    }
+    return area;
+}
+
 const QImage* builtInPicture(BuiltIn which) {
     static const QImage hero = loadBuiltIn(":/pictures/hero.png");
     static const QImage blib = loadBuiltIn(":/pictures/blib.png");

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 
@@ -29,6 +30,8 @@ class LevelWindowsTest : public QObject {
     void closingAWindowEndsTheProgram();
     void rendering_data();
     void rendering();
+    void screenKeepsUpWithPlay_data();
+    void screenKeepsUpWithPlay();
 };
 
 namespace {
@@ -577,6 +580,62 @@ void LevelWindowsTest::rendering() {
     without.sword = {-1e5F, -1e5F, -1e5F, -1e5F};  // drawn, but far off the window
     without.platform(Platform::Shape4).width = 0;
     QCOMPARE(render(far), render(without));
+}
+
+
+void LevelWindowsTest::screenKeepsUpWithPlay_data() {
+    QTest::addColumn<int>("level");
+    // Level 1's shape7 carries the hero; level 6's sends it back to the top of the window.
+    QTest::addRow("level 1") << 1;
+    QTest::addRow("level 6") << 6;
+}
+
+// Only what moved is painted again, so what the screen holds after many ticks of walking,
+// jumping, swinging and thrusting must still be the whole scene as it now stands.
+void LevelWindowsTest::screenKeepsUpWithPlay() {
+    QFETCH(int, level);
+    GameFixture f;
+    f.game.enter([&] { f.game.flow().startAtLevel(level); });
+    LevelWindow* window = f.game.levelWindow(level);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
+    const PictureLookup lookup = [&](const Picture& p) -> const QImage* {
+        if (p.builtIn != BuiltIn::None) {
+            return builtInPicture(p.builtIn);
+        }
+        if (files.image(p.file) == nullptr) {
+            files.load(p.file);
+        }
+        return files.image(p.file);
+    };
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [&] {
+        QImage image(onScreen().size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintScene(painter, image.size(), f.game.flow().level(level)->scene(), levelDesign(level),
+                   lookup);
+        return image;
+    };
+
+    const char* const keys = "cvxcv";
+    f.game.flow().keyDown(kKeyRight);
+    for (int tick = 1; tick <= 400 && f.game.flow().level(level) != nullptr; ++tick) {
+        if (tick % 80 == 0) {
+            f.game.flow().keyPress(keys[tick / 80 - 1]);
+        }
+        f.advance(kTickMs);
+        if (tick % 40 == 0 && f.game.flow().level(level) != nullptr) {
+            const QImage screen = onScreen();
+            QCOMPARE(screen, painted());
+        }
+    }
 }
 
 QTEST_MAIN(LevelWindowsTest)
