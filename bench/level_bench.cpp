@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much of a frame's budget the engine takes: one frame tick, and one second of play with
 // every timer of a level firing.
 

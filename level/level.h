@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One open level window: its scene, its timers and the handlers that play it. Every level runs

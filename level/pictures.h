@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the level needs of pictures: a name to show, and the size a loaded file turns out to have.

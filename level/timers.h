@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The seven timers of an open level window on a millisecond clock. All interval-1 timers share

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks every picture the game ships: the run-time sprites in assets/ and the
 // pictures built into the game from content/pictures/. They are drawn by
 // tools/artgen; these tests catch a redraw that comes out in the wrong size or

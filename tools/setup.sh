@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by play.sh and test.sh: make sure the Debian packages a build needs are installed.
 # Sourced, not run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The whole game in Qt: the title window, the level windows, the message boxes and the one timer

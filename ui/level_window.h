@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A level window, Form2 to Form7: shows one open level's scene and hands its keys to the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Draws an open level's scene the way its window shows it: twips to logical pixels at 15 to one,

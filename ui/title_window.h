@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The title window, Form1: the villain's two-step story, the controls picture that a wider window

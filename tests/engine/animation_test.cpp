@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hero's pictures, four times a second.
 
 #include <gtest/gtest.h>

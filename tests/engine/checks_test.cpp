@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of every frame tick: contact with a live enemy, the fall out of the window, the key.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enemies: walking phase, walking steps, the shared jump and the platform clamp.
 
 #include <gtest/gtest.h>

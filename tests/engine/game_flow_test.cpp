@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window flow: the title window, the start of play, victories, defeats and the end.
 
 #include <algorithm>

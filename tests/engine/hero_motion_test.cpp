@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hero's fall, walk and jump, and its feet on the platforms.
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six layouts against what is known of them: where the enemies and the key stand relative to
 // their platforms, and the few things in which the levels differ.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timers of an open level window on the millisecond clock.
 
 #include <cstdint>

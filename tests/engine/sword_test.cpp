@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sword: rest pose, swing, thrust and the tip's kills.
 
 #include <cmath>

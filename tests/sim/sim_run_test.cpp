@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the real dovavu-sim: its command line, its exit statuses and its trace.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A whole game on a virtual clock: the test moves time on and fires the level timer itself, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level windows over the game's flow: six victories to the end, a defeat back to the title
 // window, the windows' properties, the keys as X11 delivers them, and what a level looks like.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title window: its texts and layout, the focus order, the keys that press its buttons, the
 // widening, and the story's second state.
 

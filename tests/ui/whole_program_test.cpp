@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game as the program runs it, in a process of its own: a picture file that cannot be read
 // ends it with a message and exit status 1, and six victories end it with status 0.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every picture the game ships with. The output is committed; rerun
 // this (the `artwork` build target) after changing a drawing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dovavu-sim: plays the game headless on a virtual clock from a script of input events and writes
 // a JSON Lines trace of what happened to standard output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The simulator's input: one event per line, "<ms> <verb> [argument]". The whole script is read
