@@ -16,7 +16,7 @@
 #include "level/random_source.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
-#include "ui/picture_files.h"
+#include "pictures/picture_files.h"
 #include "ui/title_window.h"
 
 namespace dovavu {

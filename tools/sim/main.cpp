@@ -16,7 +16,7 @@
 #include "tools/sim/script.h"
 #include "tools/sim/simulator.h"
 #include "tools/sim/trace.h"
-#include "ui/picture_files.h"
+#include "pictures/picture_files.h"
 
 namespace {
 
