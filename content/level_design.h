@@ -8,13 +8,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "content/units.h"
+
 namespace dovavu {
 
 inline constexpr int kLevelCount = 6;
 inline constexpr int kEnemyCount = 4;
 
-// Twips: 15 to a pixel at 96 dpi. Every position and size is single precision.
-inline constexpr int kTwipsPerPixel = 15;
+// The outer height of a level window maximised on a 1024 x 768 screen, frame included: what the
+// simulator and the tests take for the fall check when no real window is at hand.
+inline constexpr double kDefaultOuterHeightTwips = 11520;
 
 struct Rect {
     float left = 0;
