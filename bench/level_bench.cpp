@@ -22,7 +22,7 @@ class OpenWindow final : public LevelWindowView {
   public:
     bool shown() const override { return true; }
     double outerTop() const override { return 0; }
-    double outerHeight() const override { return 11520; }
+    double outerHeight() const override { return kDefaultOuterHeightTwips; }
 };
 
 void BM_FrameTick(benchmark::State& st) {
@@ -30,14 +30,13 @@ void BM_FrameTick(benchmark::State& st) {
     StandardRandom random;
     OpenWindow window;
     LevelState state;
-    Level level(levelDesign(static_cast<int>(st.range(0))), state, pictures, random, window, 0,
-                kTickMs);
-    level.keyPress(kCharSwing);
+    const LevelDesign& design = levelDesign(static_cast<int>(st.range(0)));
+    const Level level(design, state, pictures, random, window, 0, kTickMs);
+    Scene scene = level.scene();
+    startSwing(state);
     for (auto _ : st) {
-        benchmark::DoNotOptimize(level.frameTick());
-        if (level.state().swingActive == 0) {
-            level.keyPress(kCharSwing);
-        }
+        benchmark::DoNotOptimize(frameTick(scene, state, design, pictures, window));
+        startSwing(state);  // again as soon as the last swing has ended
     }
 }
 BENCHMARK(BM_FrameTick)->DenseRange(1, kLevelCount);

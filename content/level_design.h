@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "content/units.h"
 
 namespace dovavu {
 
+// The levels are numbered 1 to kLevelCount.
 inline constexpr int kLevelCount = 6;
 inline constexpr int kEnemyCount = 4;
 
@@ -49,42 +51,6 @@ enum class Platform : std::uint8_t {
 };
 inline constexpr int kPlatformCount = 8;
 
-// The hero's feet meet the platforms in this order, in every level.
-inline constexpr std::array<Platform, kPlatformCount> kPlatformTestOrder = {
-    Platform::Shape1, Platform::Shape4, Platform::Shape2, Platform::Shape3,
-    Platform::Shape5, Platform::Shape6, Platform::Shape8, Platform::shape7};
-
-// Each enemy walks, is clamped to and lands on its own home platform, the same in every level.
-inline constexpr std::array<Platform, kEnemyCount> kHomePlatform = {
-    Platform::Shape5, Platform::Shape1, Platform::Shape4, Platform::Shape4};
-
-std::string_view platformName(Platform p);
-
-// Everything a level window draws, bottom to top, the same in every level: Blib(0) lies under
-// the platforms while the other three enemies lie over the hero and the sword.
-enum class SceneObject : std::uint8_t {
-    Blib0,
-    Blib1,
-    Blib2,
-    Blib3,
-    Shape1,
-    Shape2,
-    Shape3,
-    Shape4,
-    Shape5,
-    Shape6,
-    Shape8,
-    shape7,
-    Key,
-    Image1,
-    Sword
-};
-inline constexpr std::array<SceneObject, 15> kDrawingOrder = {
-    SceneObject::Blib0,  SceneObject::Shape1, SceneObject::Shape2, SceneObject::Shape3,
-    SceneObject::Shape4, SceneObject::Shape5, SceneObject::Shape6, SceneObject::shape7,
-    SceneObject::Shape8, SceneObject::Key,    SceneObject::Image1, SceneObject::Sword,
-    SceneObject::Blib1,  SceneObject::Blib3,  SceneObject::Blib2};
-
 // What landing on shape7 does.
 enum class Shape7Rule : std::uint8_t {
     Carry,      // land, then apply the moves: the platform carries the hero along
@@ -103,7 +69,7 @@ struct Shape7Move {
 enum class FallLimit : std::uint8_t { OuterHeight, OuterTopPlusHeight };
 
 struct LevelDesign {
-    int number;               // 1 to 6
+    int number;               // 1 to kLevelCount
     std::string_view window;  // design name of the level's window, "Form2" to "Form7"
     Rect clientRect;          // designed client rectangle before the window is maximised
 
@@ -113,12 +79,11 @@ struct LevelDesign {
     std::array<Rect, kEnemyCount> blib;
     std::array<Rect, kPlatformCount> platforms;  // indexed by Platform
 
-    bool blib1Stretched;  // Blib(1) keeps its designed size and stretches its pictures
-    bool shape2Bordered;  // Shape2 has a black outline
+    bool blib1Stretched;      // Blib(1) keeps its designed size and stretches its pictures
+    bool loadReleasesArrows;  // the load handler also clears rightHeld and leftHeld
 
     Shape7Rule shape7Rule;
-    std::array<Shape7Move, 4> shape7Moves;  // the platform's moves first, then the hero's
-    int shape7MoveCount;
+    std::span<const Shape7Move> shape7Moves;  // after a landing, in order; none for SendToTop
 
     float enemyStep;     // how far an enemy walks per step
     int enemyJumpStart;  // start speed of the enemies' shared jump
@@ -131,7 +96,8 @@ struct LevelDesign {
     const Rect& platform(Platform p) const { return platforms[static_cast<int>(p)]; }
 };
 
-// Level n, 1 to 6.
+// Level n. The one place a level number is checked: throws std::out_of_range naming a number
+// outside 1 to kLevelCount.
 const LevelDesign& levelDesign(int n);
 
 }  // namespace dovavu

@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// One open level window: its scene, its timers and the handlers that play it. Every level runs
-// this same code; what differs between levels comes from its LevelDesign.
+// One open level window: its scene, its timers, the opening, the keys and the dispatch of the
+// timers to the rules. Every level runs this same code; what differs between levels comes from
+// its LevelDesign. The rules themselves live one area a file: hero_motion, sword, enemies,
+// checks and hero_animation.
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "content/level_design.h"
+#include "level/checks.h"
+#include "level/enemies.h"
+#include "level/hero_animation.h"
+#include "level/hero_motion.h"
 #include "level/level_state.h"
 #include "level/pictures.h"
 #include "level/random_source.h"
 #include "level/scene.h"
+#include "level/sword.h"
 #include "level/timers.h"
 
 namespace dovavu {
 
-// Key codes and characters the level reacts to.
+// The key codes of the walk arrows, and the characters of the four actions.
 inline constexpr int kKeyLeft = 37;
 inline constexpr int kKeyRight = 39;
 inline constexpr int kCharJump = 'v';
@@ -25,17 +31,10 @@ inline constexpr int kCharSwing = 'c';
 inline constexpr int kCharThrust = 'x';
 inline constexpr int kCharKey = 'p';
 
-// What the frame tick found.
-enum class Outcome { None, Defeat, Victory };
-
-// What the level asks of its own window for the fall and contact checks.
-class LevelWindowView {
-  public:
-    virtual ~LevelWindowView() = default;
-    virtual bool shown() const = 0;
-    virtual double outerTop() const = 0;     // twips, the frame's top edge on the screen
-    virtual double outerHeight() const = 0;  // twips, title bar and frame included
-};
+// Timer1, the frame tick: the sword first (so it follows where the hero was at the end of the
+// previous tick), then the hero's motion, the enemies' platform clamp and the checks.
+Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
+                  PictureLoader& pictures, const LevelWindowView& window);
 
 class Level {
   public:
@@ -56,35 +55,14 @@ class Level {
                       const std::function<void(const Level&)>& afterFrameTick = nullptr);
     std::int64_t nextDue() const { return timers_.nextDue(); }
 
-    // The timer events, one by one.
-    Outcome frameTick();
-    void animateHero();             // Timer2
-    void pickWalkPhase();           // random
-    void walkStep(bool leftPhase);  // blibleft, blibright
-    void maybeStartJump();          // randomjump
-    void jumpTick();                // blibjump
-
-    // The four steps of the frame tick, in their order.
-    void swordStep();
-    void heroMotionStep();
-    void platformClamp();
-    Outcome checks() const;
-
     const LevelDesign& design() const { return design_; }
     const Scene& scene() const { return scene_; }
-    Scene& scene() { return scene_; }
     const LevelState& state() const { return state_; }
     const Scheduler& timers() const { return timers_; }
-    Scheduler& timers() { return timers_; }
     int frameTicks() const { return frameTicks_; }
 
   private:
     void load();
-    void loadPicture(Image& image, const std::string& file);
-    bool platformTest(Platform p);
-    void carryOnShape7();
-    bool heroTouchesEnemy(int i) const;
-    double fallLimit() const;
 
     const LevelDesign& design_;
     LevelState& state_;

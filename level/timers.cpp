@@ -5,19 +5,19 @@ namespace dovavu {
 namespace {
 
 struct TimerDesign {
-    std::string_view name;
     int intervalMs;  // 1: the common tick
     bool enabledAtOpen;
 };
 
+// In TimerId order: Timer1, Timer2, blibleft, blibright, random, randomjump, blibjump.
 constexpr std::array<TimerDesign, kTimerCount> kTimers = {{
-    {"Timer1", 1, true},
-    {"Timer2", 250, true},
-    {"blibleft", 1, false},
-    {"blibright", 1, true},
-    {"random", 750, true},
-    {"randomjump", 750, true},
-    {"blibjump", 1, false},
+    {1, true},
+    {250, true},
+    {1, false},
+    {1, true},
+    {750, true},
+    {750, true},
+    {1, false},
 }};
 
 // The first time after 'after' on the grid start + k * interval, k >= 1.
@@ -29,10 +29,6 @@ std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t 
 }
 
 }  // namespace
-
-std::string_view timerName(TimerId id) {
-    return kTimers[static_cast<std::size_t>(id)].name;
-}
 
 Scheduler::Scheduler(std::int64_t openedAt, int tickMs)
     : openedAt_(openedAt), tickMs_(tickMs), now_(openedAt), commonDue_(openedAt + tickMs) {

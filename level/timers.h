@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace dovavu {
 
@@ -27,8 +26,6 @@ inline constexpr int kTimerCount = 7;
 // The period of the common tick that drives every interval-1 timer (the frame tick among them).
 // Ten milliseconds: the pace of the desktop timers the game was designed on, and smooth motion.
 inline constexpr int kTickMs = 10;
-
-std::string_view timerName(TimerId id);
 
 class Scheduler {
   public:
@@ -60,8 +57,6 @@ class Scheduler {
             reschedule(now);
         }
     }
-
-    int tickMs() const { return tickMs_; }
 
   private:
     struct Timer {

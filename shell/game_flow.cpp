@@ -49,7 +49,7 @@ bool GameFlow::levelVisible(int n) const {
 bool GameFlow::levelEnabled(int n) const {
     return slot(n).enabled;
 }
-Level* GameFlow::level(int n) {
+const Level* GameFlow::level(int n) const {
     return slot(n).level.get();
 }
 LevelState& GameFlow::levelState(int n) {

@@ -57,7 +57,7 @@ class WindowHost {
     virtual void titleChanged(const TitleState& title) = 0;
     virtual void widenTitle() = 0;
     // Level n's window was opened (its load handler has run) or is about to be discarded.
-    virtual void levelOpened(int n, Level& level) = 0;
+    virtual void levelOpened(int n, const Level& level) = 0;
     virtual void levelChanged(int n, bool visible, bool enabled) = 0;
     virtual void levelClosed(int n) = 0;
     virtual FrameGeometry levelFrame(int n) const = 0;
@@ -101,7 +101,7 @@ class GameFlow {
     bool levelOpen(int n) const;
     bool levelVisible(int n) const;
     bool levelEnabled(int n) const;
-    Level* level(int n);
+    const Level* level(int n) const;
     // The level window that receives keys, or 0.
     int activeLevel() const;
     LevelState& levelState(int n);

@@ -171,7 +171,7 @@ void Game::widenTitle() {
     title_->widen();
 }
 
-void Game::levelOpened(int n, Level& level) {
+void Game::levelOpened(int n, const Level& level) {
     auto& window = levels_[static_cast<std::size_t>(n - 1)];
     window = std::make_unique<LevelWindow>(
         n, level, [this](const Picture& which) { return picture(which); },

@@ -59,7 +59,7 @@ class Game final : public QObject, private WindowHost {
     void showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override;
-    void levelOpened(int n, Level& level) override;
+    void levelOpened(int n, const Level& level) override;
     void levelChanged(int n, bool visible, bool enabled) override;
     void levelClosed(int n) override;
     FrameGeometry levelFrame(int n) const override;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "level/sword.h"
+
 namespace dovavu {
 namespace {
 
@@ -80,7 +82,8 @@ void drawSword(QPainter& painter, const Line& sword) {
         return;
     }
     constexpr double kScale = kTwipsPerPixel;
-    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(
+        QPen(Qt::black, kSwordThicknessPixels, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(QPointF(sword.x1 / kScale, sword.y1 / kScale),
                      QPointF(sword.x2 / kScale, sword.y2 / kScale));
 }
@@ -158,47 +161,30 @@ const QImage* builtInPicture(BuiltIn which) {
     return nullptr;
 }
 
-static_assert(static_cast<int>(SceneObject::Shape8) - static_cast<int>(SceneObject::Shape1) ==
-              static_cast<int>(Platform::Shape8) - static_cast<int>(Platform::Shape1));
-
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign&,
                 const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    for (const SceneObject object : kDrawingOrder) {
-        switch (object) {
-            case SceneObject::Blib0:
-            case SceneObject::Blib1:
-            case SceneObject::Blib2:
-            case SceneObject::Blib3:
-                drawImage(painter,
-                          scene.blib[static_cast<std::size_t>(object) -
-                                     static_cast<std::size_t>(SceneObject::Blib0)],
-                          picture);
+    for (const DrawnObject& object : kDrawingOrder) {
+        const auto i = static_cast<std::size_t>(object.index);
+        switch (object.kind) {
+            case DrawnObject::Kind::Blib:
+                drawImage(painter, scene.blib[i], picture);
                 break;
-            case SceneObject::Shape1:
-            case SceneObject::Shape2:
-            case SceneObject::Shape3:
-            case SceneObject::Shape4:
-            case SceneObject::Shape5:
-            case SceneObject::Shape6:
-            case SceneObject::Shape8: {
-                // The platforms follow one another in the same order in both lists.
-                const auto p = static_cast<Platform>(static_cast<int>(object) -
-                                                     static_cast<int>(SceneObject::Shape1));
-                drawPlatform(painter, scene.platform(p),
-                             p != Platform::Shape2 || design.shape2Bordered);
+            case DrawnObject::Kind::Platform:
+                if (static_cast<Platform>(object.index) == Platform::shape7) {
+                    drawShape7(painter, scene.platforms[i]);
+                } else {
+                    drawPlatform(painter, scene.platforms[i],
+                                 static_cast<Platform>(object.index) != Platform::Shape2);
+                }
                 break;
-            }
-            case SceneObject::shape7:
-                drawShape7(painter, scene.platform(Platform::shape7));
-                break;
-            case SceneObject::Key:
+            case DrawnObject::Kind::Key:
                 drawImage(painter, scene.key, picture);
                 break;
-            case SceneObject::Image1:
+            case DrawnObject::Kind::Hero:
                 drawImage(painter, scene.image1, picture);
                 break;
-            case SceneObject::Sword:
+            case DrawnObject::Kind::Sword:
                 drawSword(painter, scene.sword);
                 break;
         }

@@ -9,15 +9,13 @@ namespace dovavu::test {
 namespace {
 
 // Hero at 5000, 5000, 1080 x 1605; every enemy and the key out of the way unless placed.
-struct ChecksFixture : LevelFixture {
-    explicit ChecksFixture(int n = 1) : LevelFixture(n) {
+struct ChecksFixture : Rules {
+    explicit ChecksFixture(int n = 1) : Rules(n) {
         hero() = {5000, 5000, 1080, 1605};
-        for (int i = 0; i < kEnemyCount; ++i) {
-            banish(i);
-        }
+        banishEveryEnemy();
         key() = {-100000, -100000, 990, 615};
     }
-    Rect& key() { return level->scene().key.box; }
+    Rect& key() { return scene.key.box; }
 };
 
 struct ContactCase {
@@ -44,7 +42,7 @@ TEST(ContactCheck, TheEnemysTopMustLieInsideTheHeroAndItsSpanOverlapTheNarrowedH
         for (const int i : {0, 3}) {
             ChecksFixture f;
             f.blib(i) = {c.left, c.top, 990, 615};
-            EXPECT_EQ(f.level->checks(), c.touches ? Outcome::Defeat : Outcome::None)
+            EXPECT_EQ(f.checks(), c.touches ? Outcome::Defeat : Outcome::None)
                 << "Blib(" << i << ") at " << c.left << ", " << c.top;
         }
     }
@@ -54,14 +52,14 @@ TEST(ContactCheck, DeadEnemiesAndAHiddenWindowNeverDefeat) {
     ChecksFixture f;
     f.blib(1) = {5000, 5500, 990, 615};
     f.blib(2) = {5100, 5600, 990, 615};
-    ASSERT_EQ(f.level->checks(), Outcome::Defeat);
+    ASSERT_EQ(f.checks(), Outcome::Defeat);
     f.state.enemyDead[1] = -1;
-    EXPECT_EQ(f.level->checks(), Outcome::Defeat);  // Blib(2) still touches
+    EXPECT_EQ(f.checks(), Outcome::Defeat);  // Blib(2) still touches
     f.state.enemyDead[2] = -1;
-    EXPECT_EQ(f.level->checks(), Outcome::None);
+    EXPECT_EQ(f.checks(), Outcome::None);
     f.state.enemyDead = {0, 0, 0, 0};
     f.view.isShown = false;
-    EXPECT_EQ(f.level->checks(), Outcome::None);
+    EXPECT_EQ(f.checks(), Outcome::None);
 }
 
 struct FallCase {
@@ -80,7 +78,7 @@ TEST_P(FallCheck, TheLimitDependsOnTheLevel) {
     f.view.top = 1000;
     f.view.height = 9000;
     f.hero().top = c.top;
-    EXPECT_EQ(f.level->checks(), c.fallen ? Outcome::Defeat : Outcome::None);
+    EXPECT_EQ(f.checks(), c.fallen ? Outcome::Defeat : Outcome::None);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, FallCheck,
@@ -95,15 +93,15 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, FallCheck,
 TEST(FallCheck, NeedsALiveEnemyAndAShownWindow) {
     ChecksFixture f;
     f.hero().top = 50000;
-    ASSERT_EQ(f.level->checks(), Outcome::Defeat);
+    ASSERT_EQ(f.checks(), Outcome::Defeat);
     f.view.isShown = false;
-    EXPECT_EQ(f.level->checks(), Outcome::None);
+    EXPECT_EQ(f.checks(), Outcome::None);
     f.view.isShown = true;
     f.state.enemyDead = {-1, -1, -1, -1};
-    EXPECT_EQ(f.level->checks(), Outcome::None);
+    EXPECT_EQ(f.checks(), Outcome::None);
     // Far below the window the level can still be won with "p".
-    f.level->keyPress('p');
-    EXPECT_EQ(f.level->checks(), Outcome::Victory);
+    fetchKey(f.scene);
+    EXPECT_EQ(f.checks(), Outcome::Victory);
 }
 
 struct KeyCase {
@@ -123,7 +121,7 @@ TEST(KeyCheck, TheKeyAndTheHeroMustShareAnArea) {
             ChecksFixture f;
             f.view.isShown = shown;
             f.key() = {c.left, c.top, 990, 615};
-            EXPECT_EQ(f.level->checks(), c.touches ? Outcome::Victory : Outcome::None)
+            EXPECT_EQ(f.checks(), c.touches ? Outcome::Victory : Outcome::None)
                 << "key at " << c.left << ", " << c.top << (shown ? "" : " hidden");
         }
     }
@@ -132,15 +130,15 @@ TEST(KeyCheck, TheKeyAndTheHeroMustShareAnArea) {
 TEST(KeyCheck, ALiveEnemyOrAFallInTheSameTickComesFirst) {
     {
         ChecksFixture f;
-        f.level->keyPress('p');
+        fetchKey(f.scene);
         f.blib(2) = {5000, 5500, 990, 615};
-        EXPECT_EQ(f.level->checks(), Outcome::Defeat);
+        EXPECT_EQ(f.checks(), Outcome::Defeat);
     }
     {
         ChecksFixture f;
         f.hero().top = 20000;
-        f.level->keyPress('p');
-        EXPECT_EQ(f.level->checks(), Outcome::Defeat);
+        fetchKey(f.scene);
+        EXPECT_EQ(f.checks(), Outcome::Defeat);
     }
 }
 
@@ -149,13 +147,13 @@ TEST(KeyCheck, ALiveEnemyOrAFallInTheSameTickComesFirst) {
 // 8596 puts the tip inside it, at 8598 not.
 TEST(FrameTick, ASwordKillWinsOverContactInTheSameTick) {
     for (const float top : {8596.0F, 8598.0F}) {
-        LevelFixture f(1);
+        Rules f(1);
         f.hero() = {960, 8595, 1080, 1605};
         f.state.airborne = 0;
         f.state.verticalSpeed = 0;
         f.platform(Platform::Shape1) = {-10000, 50000, 40000, 495};
         f.blib(1) = {1460, top, 990, 615};
-        const Outcome outcome = f.level->frameTick();
+        const Outcome outcome = f.tick();
         ASSERT_EQ(f.hero().top, 8595);
         if (top < 8597.5F) {
             EXPECT_EQ(f.state.enemyDead[1], -1);

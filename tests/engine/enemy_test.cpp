@@ -10,7 +10,7 @@ namespace {
 
 // r + 1 rounded half to even: 1 (left phase) below 0.5, 2 (right phase) from 0.5 on.
 TEST(WalkingPhase, APickRoundsTheDrawPlusOne) {
-    LevelFixture f(1);
+    Rules f(1);
     struct Pick {
         double r;
         bool left;
@@ -19,9 +19,9 @@ TEST(WalkingPhase, APickRoundsTheDrawPlusOne) {
                           {0.0, true}, {0.9999999, false}, {0.75, false}};
     for (const Pick& p : picks) {
         f.random.draws.push_back(p.r);
-        f.level->pickWalkPhase();
-        EXPECT_EQ(f.level->timers().enabled(TimerId::blibleft), p.left) << "r = " << p.r;
-        EXPECT_EQ(f.level->timers().enabled(TimerId::blibright), !p.left) << "r = " << p.r;
+        pickWalkPhase(f.timers, f.random);
+        EXPECT_EQ(f.timers.enabled(TimerId::blibleft), p.left) << "r = " << p.r;
+        EXPECT_EQ(f.timers.enabled(TimerId::blibright), !p.left) << "r = " << p.r;
     }
     EXPECT_EQ(f.random.taken, 6);
 }
@@ -37,10 +37,10 @@ TEST(EnemyJump, StartsOnlyWhenFiveRPlusOneRoundsToFive) {
     for (const int n : {1, 2}) {
         const std::int64_t start = n == 2 ? 35 : 30;
         for (const Draw& d : draws) {
-            LevelFixture f(n);
+            Rules f(n);
             f.random.draws = {d.r};
-            f.level->maybeStartJump();
-            EXPECT_EQ(f.level->timers().enabled(TimerId::blibjump), d.starts)
+            maybeStartJump(f.state, f.timers, f.random, f.design);
+            EXPECT_EQ(f.timers.enabled(TimerId::blibjump), d.starts)
                 << "level " << n << " r = " << d.r;
             EXPECT_EQ(f.state.enemyJumpSpeed, d.starts ? start : 0)
                 << "level " << n << " r = " << d.r;
@@ -49,18 +49,18 @@ TEST(EnemyJump, StartsOnlyWhenFiveRPlusOneRoundsToFive) {
 }
 
 TEST(EnemyJump, AStartDuringAJumpOnlyResetsTheSpeed) {
-    LevelFixture f(1);
+    Rules f(1);
     f.random.draws = {0.8, 0.8};
-    f.level->maybeStartJump();
+    maybeStartJump(f.state, f.timers, f.random, f.design);
     for (int k = 0; k < 10; ++k) {
-        f.level->jumpTick();
+        jumpTick(f.scene, f.state, f.timers, f.design);
     }
     ASSERT_EQ(f.state.enemyJumpSpeed, 20);
-    const Scene before = f.level->scene();
-    f.level->maybeStartJump();
+    const Scene before = f.scene;
+    maybeStartJump(f.state, f.timers, f.random, f.design);
     EXPECT_EQ(f.state.enemyJumpSpeed, 30);
-    EXPECT_TRUE(f.level->timers().enabled(TimerId::blibjump));
-    EXPECT_EQ(f.level->scene(), before);  // nobody is put back on a platform
+    EXPECT_TRUE(f.timers.enabled(TimerId::blibjump));
+    EXPECT_EQ(f.scene, before);  // nobody is put back on a platform
 }
 
 struct Profile {
@@ -80,8 +80,8 @@ class JumpProfile : public ::testing::TestWithParam<Profile> {};
 // enemies start with their bottoms 1 twip below their platforms' tops: only the probe decides.
 TEST_P(JumpProfile, TheProbeDecidesTheLandingAndEveryoneGoesHome) {
     const Profile p = GetParam();
-    LevelFixture f(p.level);
-    const Scene& scene = f.level->scene();
+    Rules f(p.level);
+    const Scene& scene = f.scene;
     std::array<float, kEnemyCount> start{};
     for (int i = 0; i < kEnemyCount; ++i) {
         const Rect& home = scene.platform(kHomePlatform[static_cast<std::size_t>(i)]);
@@ -90,23 +90,23 @@ TEST_P(JumpProfile, TheProbeDecidesTheLandingAndEveryoneGoesHome) {
         start[static_cast<std::size_t>(i)] = e.top;
     }
     f.random.draws = {0.8};
-    f.level->maybeStartJump();
+    maybeStartJump(f.state, f.timers, f.random, f.design);
     ASSERT_EQ(f.state.enemyJumpSpeed, p.startSpeed);
     for (int k = 1; k < p.landingTick; ++k) {
-        f.level->jumpTick();
+        jumpTick(f.scene, f.state, f.timers, f.design);
         const float height = static_cast<float>(2 * p.startSpeed * k - k * (k - 1));
         for (int i = 0; i < kEnemyCount; ++i) {
             ASSERT_EQ(f.blib(i).top, start[static_cast<std::size_t>(i)] - height)
                 << "Blib(" << i << ") tick " << k;
         }
         ASSERT_EQ(f.state.enemyJumpSpeed, p.startSpeed - k);
-        ASSERT_TRUE(f.level->timers().enabled(TimerId::blibjump)) << "landed at tick " << k;
+        ASSERT_TRUE(f.timers.enabled(TimerId::blibjump)) << "landed at tick " << k;
         if (k == p.apexTick || k == p.apexTick + 1) {
             EXPECT_EQ(height, p.apex);
         }
     }
-    f.level->jumpTick();
-    EXPECT_FALSE(f.level->timers().enabled(TimerId::blibjump));
+    jumpTick(f.scene, f.state, f.timers, f.design);
+    EXPECT_FALSE(f.timers.enabled(TimerId::blibjump));
     EXPECT_EQ(f.state.enemyJumpSpeed, 0);
     for (int i = 0; i < kEnemyCount; ++i) {
         const Rect& home = scene.platform(kHomePlatform[static_cast<std::size_t>(i)]);
@@ -122,21 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Level 1's probe is Blib(3). Dead, it never moves, so its bottom never passes Shape4's top.
 TEST(EnemyJump, ADeadProbeNeverLands) {
-    LevelFixture f(1);
+    Rules f(1);
     for (int i = 0; i < kEnemyCount; ++i) {
         const Rect& home = f.platform(kHomePlatform[static_cast<std::size_t>(i)]);
         f.blib(i).top = home.top - f.blib(i).height;
     }
     f.state.enemyDead[3] = -1;
     f.state.enemyDead[0] = -1;
-    const Scene before = f.level->scene();
+    const Scene before = f.scene;
     f.random.draws = {0.8};
-    f.level->maybeStartJump();
+    maybeStartJump(f.state, f.timers, f.random, f.design);
     for (int k = 1; k <= 200; ++k) {
-        f.level->jumpTick();
+        jumpTick(f.scene, f.state, f.timers, f.design);
     }
     // 2 * 30 * 200 - 200 * 199 = -27800: the live ones are far below.
-    EXPECT_TRUE(f.level->timers().enabled(TimerId::blibjump));
+    EXPECT_TRUE(f.timers.enabled(TimerId::blibjump));
     EXPECT_EQ(f.state.enemyJumpSpeed, 30 - 200);
     EXPECT_EQ(f.blib(3), before.blib[3].box);
     EXPECT_EQ(f.blib(0), before.blib[0].box);
@@ -147,24 +147,24 @@ TEST(EnemyJump, ADeadProbeNeverLands) {
 // Killed in mid-air after 10 jump ticks (2 * 30 * 10 - 10 * 9 = 510 up), it stays there until
 // the probe's landing at tick 62 puts it on its platform.
 TEST(EnemyJump, AnEnemyKilledInTheAirStaysUntilTheLanding) {
-    LevelFixture f(1);
+    Rules f(1);
     for (int i = 0; i < kEnemyCount; ++i) {
         const Rect& home = f.platform(kHomePlatform[static_cast<std::size_t>(i)]);
         f.blib(i).top = home.top - f.blib(i).height;
     }
     const float onShape1 = f.blib(1).top;
     f.random.draws = {0.8};
-    f.level->maybeStartJump();
+    maybeStartJump(f.state, f.timers, f.random, f.design);
     for (int k = 1; k <= 10; ++k) {
-        f.level->jumpTick();
+        jumpTick(f.scene, f.state, f.timers, f.design);
     }
     f.state.enemyDead[1] = -1;
     for (int k = 11; k <= 61; ++k) {
-        f.level->jumpTick();
+        jumpTick(f.scene, f.state, f.timers, f.design);
         ASSERT_EQ(f.blib(1).top, onShape1 - 510) << "tick " << k;
     }
-    f.level->jumpTick();
-    EXPECT_FALSE(f.level->timers().enabled(TimerId::blibjump));
+    jumpTick(f.scene, f.state, f.timers, f.design);
+    EXPECT_FALSE(f.timers.enabled(TimerId::blibjump));
     EXPECT_EQ(f.blib(1).top, onShape1);
 }
 
@@ -172,10 +172,10 @@ TEST(EnemyWalk, EnemiesZeroAndTwoWalkAgainstOneAndThree) {
     for (const int n : {1, 2}) {
         const float step = n == 2 ? 16 : 14;
         for (const bool leftPhase : {true, false}) {
-            LevelFixture f(n);
+            Rules f(n);
             f.state.enemyDead[2] = -1;
-            const Scene before = f.level->scene();
-            f.level->walkStep(leftPhase);
+            const Scene before = f.scene;
+            walkStep(f.scene, f.state, f.design, leftPhase);
             const float dir = leftPhase ? -1 : 1;
             const float dx[] = {dir * step, -dir * step, 0, -dir * step};
             for (int i = 0; i < kEnemyCount; ++i) {
@@ -202,10 +202,10 @@ TEST(PlatformClamp, HoldsEveryEnemyOverItsHomePlatform) {
     };
     for (const bool dead : {false, true}) {
         for (const ClampCase& c : cases) {
-            LevelFixture f(1);
+            Rules f(1);
             f.state.enemyDead[0] = dead ? -1 : 0;
             f.blib(0) = {c.left, 1234, c.width, 615};
-            f.level->platformClamp();
+            platformClamp(f.scene);
             EXPECT_EQ(f.blib(0), (Rect{c.expectedLeft, 1234, c.width, 615}))
                 << "left " << c.left << " width " << c.width << (dead ? " dead" : "");
         }
@@ -214,9 +214,9 @@ TEST(PlatformClamp, HoldsEveryEnemyOverItsHomePlatform) {
 
 // Level 5's Blib(0) is laid out 15 past Shape5's right end (0 + 3255): flush after the first tick.
 TEST(PlatformClamp, PullsALaidOutOvershootFlushOnTheFirstTick) {
-    LevelFixture f(5);
-    const Scene before = f.level->scene();
-    f.level->frameTick();
+    Rules f(5);
+    const Scene before = f.scene;
+    f.tick();
     EXPECT_EQ(f.blib(0).left, 3255 - 990);
     EXPECT_EQ(f.blib(0).top, before.blib[0].box.top);
     for (int i = 1; i < kEnemyCount; ++i) {
@@ -227,7 +227,7 @@ TEST(PlatformClamp, PullsALaidOutOvershootFlushOnTheFirstTick) {
 // Through the level's own timers: at 750 the phase pick takes the first draw and the jump start
 // the second; blibjump, enabled in that millisecond, makes its first tick at 760.
 TEST(EnemyTimers, PhasePickThenJumpStartAndTheJumpTicksFromTheNextCommonTick) {
-    LevelFixture f(1);
+    OpenLevel f(1);
     f.random.draws = {0.2, 0.8};
     for (std::int64_t t = 1; t <= 750; ++t) {
         f.level->advanceTo(t);
@@ -251,7 +251,7 @@ TEST(EnemyTimers, PhasePickThenJumpStartAndTheJumpTicksFromTheNextCommonTick) {
 // at 750 never lands: 74 jump ticks from 760 to 1490 leave 30 - 74 = -44; at 1500 the speed is
 // reset to 30 and that millisecond's jump tick lowers it to 29.
 TEST(EnemyTimers, AJumpStartDuringAJumpKeepsTheJumpTicking) {
-    LevelFixture f(1);
+    OpenLevel f(1);
     f.state.enemyDead[3] = -1;
     f.random.draws = {0.9, 0.8, 0.9, 0.8};
     for (std::int64_t t = 1; t <= 1490; ++t) {

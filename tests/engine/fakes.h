@@ -4,6 +4,7 @@
 // Stand-ins for what the level and the flow ask of the world: picture files, the random source,
 // the level's own window and the window layer.
 
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -113,7 +114,7 @@ class FakeWindowView final : public LevelWindowView {
     double outerHeight() const override { return height; }
     bool isShown = true;
     double top = 0;
-    double height = 11520;
+    double height = kDefaultOuterHeightTwips;
 };
 
 // Records every call of the flow in one log, in order.
@@ -130,7 +131,7 @@ class FakeHost final : public WindowHost {
                       (t.enabled ? " enabled" : " disabled"));
     }
     void widenTitle() override { log.push_back("widen"); }
-    void levelOpened(int n, Level&) override { log.push_back("open " + std::to_string(n)); }
+    void levelOpened(int n, const Level&) override { log.push_back("open " + std::to_string(n)); }
     void levelChanged(int n, bool visible, bool enabled) override {
         log.push_back("level " + std::to_string(n) + (visible ? " shown" : " hidden") +
                       (enabled ? " enabled" : " disabled"));
@@ -138,7 +139,7 @@ class FakeHost final : public WindowHost {
     void levelClosed(int n) override { log.push_back("close " + std::to_string(n)); }
     FrameGeometry levelFrame(int n) const override {
         const auto it = frames.find(n);
-        return it != frames.end() ? it->second : FrameGeometry{0, 11520};
+        return it != frames.end() ? it->second : FrameGeometry{0, kDefaultOuterHeightTwips};
     }
     void endProgram() override { log.push_back("end"); }
 
@@ -154,22 +155,77 @@ inline auto fields(const LevelState& s) {
                            s.enemyJumpSpeed, s.enemyDead);
 }
 
-// One level window opened at time 0 with its own fakes.
-struct LevelFixture {
-    explicit LevelFixture(int n, LevelState initial = {}) : state(initial) {
-        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0, 10);
+// A test name for a parameterised case: letters and digits kept, anything else made '_'.
+inline std::string caseName(std::string_view what) {
+    std::string name;
+    for (const char c : what) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
-    Rect& hero() { return level->scene().image1.box; }
-    Rect& blib(int i) { return level->scene().blib[static_cast<std::size_t>(i)].box; }
-    Rect& platform(Platform p) { return level->scene().platform(p); }
-    // Puts an enemy where neither the hero nor the sword can meet it.
-    void banish(int i) { blib(i) = {-100000, -100000, 990, 615}; }
+    return name;
+}
+
+// "level3" and the like, for cases that differ only by their level.
+inline std::string levelName(int n) {
+    return "level" + std::to_string(n);
+}
+
+// One level window opened at time 0 with its own fakes: for what goes through the Level, the
+// opening, the keys and the timers.
+struct OpenLevel {
+    explicit OpenLevel(int n, LevelState initial = {}) : state(initial) {
+        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0, kTickMs);
+    }
+    const Scene& scene() const { return level->scene(); }
+    const Rect& hero() const { return scene().image1.box; }
+    const Rect& blib(int i) const { return scene().blib[static_cast<std::size_t>(i)].box; }
 
     LevelState state;
     FakePictures pictures;
     ScriptedRandom random;
     FakeWindowView view;
     std::unique_ptr<Level> level;
+};
+
+// The rules on their own: the scene and timers of a level window just opened, copied out so
+// that a test can put anything anywhere and hand them to the rules' functions directly.
+struct Rules {
+    explicit Rules(int n, LevelState initial = {}) : design(levelDesign(n)), state(initial) {
+        opened_ = std::make_unique<Level>(design, state, pictures, random, view, 0, kTickMs);
+        scene = opened_->scene();
+        timers = opened_->timers();
+    }
+    Rect& hero() { return scene.image1.box; }
+    Rect& blib(int i) { return scene.blib[static_cast<std::size_t>(i)].box; }
+    Rect& platform(Platform p) { return scene.platform(p); }
+    // Puts an enemy where neither the hero nor the sword can meet it.
+    void banish(int i) { blib(i) = {-100000, -100000, 990, 615}; }
+    void banishEveryEnemy() {
+        for (int i = 0; i < kEnemyCount; ++i) {
+            banish(i);
+        }
+    }
+    // Moves every platform away, so that only the ones a test puts back can catch the hero.
+    void clearPlatforms() {
+        for (Rect& p : scene.platforms) {
+            p = {-100000, -100000, 10, 10};
+        }
+    }
+    // An arrow pressed in the opened window: it only writes the level state, which is shared.
+    void keyDown(int keyCode) { opened_->keyDown(keyCode); }
+    // The whole frame tick, in the level's order.
+    Outcome tick() { return frameTick(scene, state, design, pictures, view); }
+    Outcome checks() const { return checkContactFallAndKey(scene, state, design, view); }
+
+    const LevelDesign& design;
+    LevelState state;
+    FakePictures pictures;
+    ScriptedRandom random;
+    FakeWindowView view;
+    Scene scene;
+    Scheduler timers{0, kTickMs};
+
+  private:
+    std::unique_ptr<Level> opened_;
 };
 
 }  // namespace dovavu::test

@@ -23,20 +23,20 @@ float fallenFrom(float top0, int k) {
 // Level 1 as designed: the hero falls from Top 5400 onto Shape2 (top 10200). Its feet first
 // reach the top when (k + 1)(k + 2) / 2 - 1 >= 10200 - 1605 - 5400 = 3195, at k = 79.
 TEST(HeroMotion, FirstLandingInLevelOneAtTheSeventyNinthTick) {
-    LevelFixture f(1);
+    Rules f(1);
     for (int k = 1; k <= 78; ++k) {
-        ASSERT_EQ(f.level->frameTick(), Outcome::None);
+        ASSERT_EQ(f.tick(), Outcome::None);
         ASSERT_EQ(f.state.airborne, 1) << "tick " << k;
         ASSERT_EQ(f.hero().top, fallenFrom(5400, k)) << "tick " << k;
         ASSERT_EQ(f.state.verticalSpeed, k + 1);
     }
-    EXPECT_EQ(f.level->frameTick(), Outcome::None);
+    EXPECT_EQ(f.tick(), Outcome::None);
     EXPECT_EQ(f.state.airborne, 0);
     EXPECT_EQ(f.state.verticalSpeed, 0);
     EXPECT_EQ(f.hero().top, 10200 - kHeroH);
     EXPECT_EQ(f.hero().left, 960);
     for (int k = 0; k < 5; ++k) {  // standing still: landed again every tick, nothing moves
-        f.level->frameTick();
+        f.tick();
     }
     EXPECT_EQ(f.state.airborne, 0);
     EXPECT_EQ(f.hero().top, 10200 - kHeroH);
@@ -45,16 +45,16 @@ TEST(HeroMotion, FirstLandingInLevelOneAtTheSeventyNinthTick) {
 // From standing, speed -75: after j ticks the hero has moved -75j + j(j + 1)/2, back to zero
 // at j = 149; rising 74 + 73 + ... + 1 = 2775 by tick 74, resting at the top for tick 75.
 TEST(HeroMotion, AStandingJumpLandsAtTheSameHeightAtTheHundredAndFortyNinthTick) {
-    LevelFixture f(1);
+    Rules f(1);
     for (int k = 0; k < 79; ++k) {
-        f.level->frameTick();
+        f.tick();
     }
     const float ground = 10200 - kHeroH;
     ASSERT_EQ(f.hero().top, ground);
     ASSERT_EQ(f.state.airborne, 0);
-    f.level->keyPress('v');
+    startJump(f.state);
     for (int j = 1; j <= 148; ++j) {
-        ASSERT_EQ(f.level->frameTick(), Outcome::None);
+        ASSERT_EQ(f.tick(), Outcome::None);
         ASSERT_EQ(f.state.airborne, 1) << "tick " << j;
         ASSERT_EQ(f.hero().top, ground - 75.0F * j + static_cast<float>(j * (j + 1) / 2))
             << "tick " << j;
@@ -62,7 +62,7 @@ TEST(HeroMotion, AStandingJumpLandsAtTheSameHeightAtTheHundredAndFortyNinthTick)
             EXPECT_EQ(f.hero().top, ground - 2775);
         }
     }
-    f.level->frameTick();
+    f.tick();
     EXPECT_EQ(f.state.airborne, 0);
     EXPECT_EQ(f.state.verticalSpeed, 0);
     EXPECT_EQ(f.hero().top, ground);
@@ -73,12 +73,12 @@ TEST(HeroMotion, AStandingJumpLandsAtTheSameHeightAtTheHundredAndFortyNinthTick)
 // 250-twip inset, so nothing catches it. Against the fall limit of 0 + 11520 its Top first
 // exceeds the limit at the tick k with 6360 + (k + 1)(k + 2)/2 - 1 > 11520: k = 101.
 TEST(HeroMotion, LevelFourIsLostWhenTheHeroIsNotSteered) {
-    LevelFixture f(4);
+    Rules f(4);
     for (int k = 1; k <= 100; ++k) {
-        ASSERT_EQ(f.level->frameTick(), Outcome::None) << "tick " << k;
+        ASSERT_EQ(f.tick(), Outcome::None) << "tick " << k;
         ASSERT_EQ(f.state.airborne, 1) << "tick " << k;
     }
-    EXPECT_EQ(f.level->frameTick(), Outcome::Defeat);
+    EXPECT_EQ(f.tick(), Outcome::Defeat);
     EXPECT_EQ(f.hero().top, fallenFrom(6360, 101));
 }
 
@@ -101,17 +101,15 @@ class PlatformEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(PlatformEdges, ReachAndLandingSpanAreStrict) {
     const EdgeCase c = GetParam();
-    LevelFixture f(1);
-    for (Rect& p : f.level->scene().platforms) {
-        p = {-100000, -100000, 10, 10};
-    }
+    Rules f(1);
+    f.clearPlatforms();
     f.platform(c.platform) = {1000, 5000, 2000, 375};
     f.hero().left = c.left;
     f.hero().top = c.feet - kHeroH;
     f.state.airborne = 0;
     f.state.verticalSpeed = 7;
 
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
 
     EXPECT_EQ(f.hero().left, c.left);
     switch (c.result) {
@@ -180,10 +178,8 @@ TEST(HeroMotion, WalksTenOnTheGroundFifteenInTheAirAndBothArrowsCancel) {
         {0, 1, 1, 0, 1},  {1, 1, 1, 0, 1},  {0, 0, 0, 0, 0},   {1, 0, 0, 0, 0},
     };
     for (const WalkCase& c : cases) {
-        LevelFixture f(1);
-        for (Rect& p : f.level->scene().platforms) {
-            p = {-100000, -100000, 10, 10};
-        }
+        Rules f(1);
+        f.clearPlatforms();
         f.state.airborne = c.airborne;
         f.state.verticalSpeed = 0;
         f.state.rightHeld = c.rightHeld;
@@ -191,7 +187,7 @@ TEST(HeroMotion, WalksTenOnTheGroundFifteenInTheAirAndBothArrowsCancel) {
         f.state.walkDirection = 1;
         const float left = f.hero().left;
         const float top = f.hero().top;
-        f.level->heroMotionStep();
+        moveHero(f.scene, f.state, f.design);
         SCOPED_TRACE(::testing::Message() << "airborne " << c.airborne << " right " << c.rightHeld
                                           << " left " << c.leftHeld);
         EXPECT_EQ(f.hero().left, left + c.dx);
@@ -202,13 +198,11 @@ TEST(HeroMotion, WalksTenOnTheGroundFifteenInTheAirAndBothArrowsCancel) {
 }
 
 TEST(HeroMotion, GravityHasNoBound) {
-    LevelFixture f(1);
-    for (Rect& p : f.level->scene().platforms) {
-        p = {-100000, -100000, 10, 10};
-    }
+    Rules f(1);
+    f.clearPlatforms();
     f.state.verticalSpeed = 99999;
     const float top = f.hero().top;
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.state.verticalSpeed, 100000);
     EXPECT_EQ(f.hero().top, top + 100000);
     EXPECT_EQ(f.state.airborne, 1);
@@ -218,21 +212,21 @@ TEST(HeroMotion, GravityHasNoBound) {
 
 // Level 3: Shape4 and Shape5 both have their top at 8760, and Shape5 is tested after Shape4.
 TEST(PlatformPrecedence, StandingOnShape4OutsideShape5SpanKeepsTheHeroAirborne) {
-    LevelFixture f(3);
+    Rules f(3);
     const float top = 8760 - kHeroH;
     f.hero() = {3000, top, 1080, kHeroH};
     f.state.airborne = 0;
     f.state.verticalSpeed = 0;
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.state.airborne, 1);
     EXPECT_EQ(f.state.verticalSpeed, 0);
     EXPECT_EQ(f.hero().top, top);
 
-    f.level->keyPress('v');  // no jump: the hero counts as in the air
+    startJump(f.state);  // no jump: the hero counts as in the air
     EXPECT_EQ(f.state.verticalSpeed, 0);
-    f.level->keyDown(kKeyRight);
+    f.keyDown(kKeyRight);
     for (int k = 1; k <= 3; ++k) {  // drops 1, is landed by Shape4, set airborne by Shape5
-        f.level->heroMotionStep();
+        moveHero(f.scene, f.state, f.design);
         EXPECT_EQ(f.state.airborne, 1);
         EXPECT_EQ(f.state.verticalSpeed, 0);
         EXPECT_EQ(f.hero().top, top);
@@ -241,13 +235,13 @@ TEST(PlatformPrecedence, StandingOnShape4OutsideShape5SpanKeepsTheHeroAirborne) 
 }
 
 TEST(PlatformPrecedence, StandingOnShape5OutsideShape4SpanIsStanding) {
-    LevelFixture f(3);
+    Rules f(3);
     f.hero() = {7500, 8760 - kHeroH, 1080, kHeroH};
     f.state.airborne = 0;
     f.state.verticalSpeed = 0;
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.state.airborne, 0);
-    f.level->keyPress('v');
+    startJump(f.state);
     EXPECT_EQ(f.state.verticalSpeed, -75);
 }
 
@@ -265,16 +259,14 @@ TEST(PlatformPrecedence, ALaterPlatformSeesWhereTheEarlierLandingPutTheHero) {
         {4900, 5000, 4900 - kHeroH, 1},
     };
     for (const Case& c : cases) {
-        LevelFixture f(1);
-        for (Rect& p : f.level->scene().platforms) {
-            p = {-100000, -100000, 10, 10};
-        }
+        Rules f(1);
+        f.clearPlatforms();
         f.platform(Platform::Shape4) = {1000, c.shape4Top, 3000, 375};
         f.platform(Platform::Shape5) = {1000, c.shape5Top, 3000, 375};
         f.hero() = {1500, 5000 - kHeroH, 1080, kHeroH};
         f.state.airborne = 0;
         f.state.verticalSpeed = 0;
-        f.level->heroMotionStep();
+        moveHero(f.scene, f.state, f.design);
         EXPECT_EQ(f.hero().top, c.heroTop) << "Shape4 at " << c.shape4Top;
         EXPECT_EQ(f.state.airborne, c.airborne) << "Shape4 at " << c.shape4Top;
     }
@@ -291,14 +283,14 @@ class Shape7Carries : public ::testing::TestWithParam<Carry> {};
 
 TEST_P(Shape7Carries, EachLandingMovesThePlatformAndTheHero) {
     const Carry c = GetParam();
-    LevelFixture f(c.level);
+    Rules f(c.level);
     const Rect s7 = levelDesign(c.level).platform(Platform::shape7);
     const float left0 = s7.left + 300;  // inside the landing span
     f.hero() = {left0, s7.top - kHeroH, 1080, kHeroH};
     f.state.airborne = 0;
     f.state.verticalSpeed = 0;
     for (int k = 1; k <= 3; ++k) {
-        f.level->heroMotionStep();
+        moveHero(f.scene, f.state, f.design);
         EXPECT_EQ(f.state.airborne, 0) << "tick " << k;
         EXPECT_EQ(
             f.platform(Platform::shape7),
@@ -317,14 +309,14 @@ INSTANTIATE_TEST_SUITE_P(LevelsOneToFive, Shape7Carries,
 // Level 1: +10 walking and -20 carried make -10 to the right, -30 to the left.
 TEST(Shape7, WalkingOnTheLevelOnePlatform) {
     for (const auto& [key, perTick] : {std::pair{kKeyRight, -10.0F}, std::pair{kKeyLeft, -30.0F}}) {
-        LevelFixture f(1);
+        Rules f(1);
         const Rect s7 = levelDesign(1).platform(Platform::shape7);
         f.hero() = {s7.left + 500, s7.top - kHeroH, 1080, kHeroH};
         f.state.airborne = 0;
         f.state.verticalSpeed = 0;
-        f.level->keyDown(key);
+        f.keyDown(key);
         for (int k = 1; k <= 3; ++k) {
-            f.level->heroMotionStep();
+            moveHero(f.scene, f.state, f.design);
         }
         EXPECT_EQ(f.hero().left, s7.left + 500 + 3 * perTick) << "key " << key;
         EXPECT_EQ(f.platform(Platform::shape7).left, s7.left - 60);
@@ -335,22 +327,22 @@ TEST(Shape7, WalkingOnTheLevelOnePlatform) {
 // with speed 0; falling from there (1, 2, ... twips) its feet reach the top 3120 again when
 // k(k + 1)/2 + 1605 >= 3120, at k = 55 (1540), and it is sent up again.
 TEST(Shape7, LevelSixSendsTheHeroBackToTheTop) {
-    LevelFixture f(6);
+    Rules f(6);
     const Rect s7 = levelDesign(6).platform(Platform::shape7);
     f.hero() = {540, s7.top - kHeroH, 1080, kHeroH};
     f.state.airborne = 0;
     f.state.verticalSpeed = 0;
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.hero(), (Rect{540, 0, 1080, kHeroH}));
     EXPECT_EQ(f.state.airborne, 1);
     EXPECT_EQ(f.state.verticalSpeed, 0);
     EXPECT_EQ(f.platform(Platform::shape7), s7);
     for (int k = 1; k <= 54; ++k) {
-        f.level->heroMotionStep();
+        moveHero(f.scene, f.state, f.design);
     }
     EXPECT_EQ(f.hero().top, 54 * 55 / 2);
     EXPECT_EQ(f.state.verticalSpeed, 54);
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.hero().top, 0);
     EXPECT_EQ(f.state.verticalSpeed, 0);
     EXPECT_EQ(f.state.airborne, 1);
@@ -360,7 +352,7 @@ TEST(Shape7, LevelSixSendsTheHeroBackToTheTop) {
     f.hero() = {s7.left + s7.width - 250, s7.top - kHeroH, 1080, kHeroH};
     f.state.airborne = 0;
     f.state.verticalSpeed = 5;
-    f.level->heroMotionStep();
+    moveHero(f.scene, f.state, f.design);
     EXPECT_EQ(f.hero().top, s7.top - kHeroH);
     EXPECT_EQ(f.state.airborne, 1);
     EXPECT_EQ(f.state.verticalSpeed, 5);

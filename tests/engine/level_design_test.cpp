@@ -66,7 +66,6 @@ TEST(LevelDesign, PlatformPeculiarities) {
         EXPECT_EQ(s7.width, n == 6 ? 5415 : 1335) << "level " << n;
         EXPECT_EQ(s7.height, 375) << "level " << n;
         EXPECT_EQ(levelDesign(n).shape7Rule, n == 6 ? Shape7Rule::SendToTop : Shape7Rule::Carry);
-        EXPECT_EQ(levelDesign(n).shape2Bordered, n != 6) << "level " << n;
     }
     const LevelDesign& three = levelDesign(3);
     EXPECT_EQ(three.platform(Platform::Shape4).top, three.platform(Platform::Shape5).top);

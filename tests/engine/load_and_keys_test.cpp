@@ -133,7 +133,7 @@ struct ArrowEvent {
 };
 
 TEST(Keyboard, ArrowKeysSetTheFlagsAndOnlyAPressSetsTheDirection) {
-    LevelFixture f(1);
+    OpenLevel f(1);
     const ArrowEvent events[] = {
         {true, 39, 0, 1, 1},  {true, 37, 1, 1, -1}, {false, 37, 0, 1, -1}, {false, 39, 0, 0, -1},
         {true, 38, 0, 0, -1}, {true, 40, 0, 0, -1}, {true, 'v', 0, 0, -1}, {true, 39, 0, 1, 1},
@@ -152,81 +152,100 @@ TEST(Keyboard, ArrowKeysSetTheFlagsAndOnlyAPressSetsTheDirection) {
 }
 
 TEST(Keyboard, OnlyTheFourLowerCaseCharactersDoAnything) {
-    LevelFixture f(1);
+    OpenLevel f(1);
     f.state.airborne = 0;  // so that a jump would be taken
     f.state.verticalSpeed = 0;
     const LevelState before = f.state;
-    const Scene scene = f.level->scene();
+    const Scene scene = f.scene();
     for (const int ch :
          {int{'V'}, int{'C'}, int{'X'}, int{'P'}, int{'a'}, int{' '}, 13, 37, 39, 'v' + 256}) {
         f.level->keyPress(ch);
         EXPECT_EQ(fields(f.state), fields(before)) << "character " << ch;
-        EXPECT_EQ(f.level->scene(), scene) << "character " << ch;
+        EXPECT_EQ(f.scene(), scene) << "character " << ch;
     }
 }
 
+// Each of the four characters reaches its action in an open window.
+TEST(Keyboard, EachCharacterStartsItsAction) {
+    OpenLevel f(2);
+    f.level->keyPress(kCharSwing);
+    EXPECT_EQ(f.state.swingActive, 1);
+    EXPECT_EQ(f.state.swingAngle, kSwingStart);
+    f.level->keyPress(kCharThrust);
+    EXPECT_EQ(f.state.thrustActive, 1);
+    EXPECT_EQ(f.state.swingActive, 0);
+    EXPECT_EQ(f.scene().sword.x1, static_cast<float>(f.scene().sword.x2 + kThrustReach));
+    f.level->keyPress(kCharKey);
+    EXPECT_EQ(f.scene().key.box.left, f.hero().left);
+    EXPECT_EQ(f.scene().key.box.top, f.hero().top);
+    f.state.airborne = 0;
+    f.level->keyPress(kCharJump);
+    EXPECT_EQ(f.state.airborne, 1);
+    EXPECT_EQ(f.state.verticalSpeed, kJumpSpeed);
+}
+
 TEST(Keyboard, JumpOnlyFromTheGround) {
-    LevelFixture f(1);
-    f.level->keyPress('v');  // just opened: in the air, with speed 1
+    Rules f(1);
+    startJump(f.state);  // just opened: in the air, with speed 1
     EXPECT_EQ(f.state.airborne, 1);
     EXPECT_EQ(f.state.verticalSpeed, 1);
 
     f.state.airborne = 0;
     f.state.verticalSpeed = 0;
-    f.level->keyPress('v');
+    startJump(f.state);
     EXPECT_EQ(f.state.airborne, 1);
     EXPECT_EQ(f.state.verticalSpeed, -75);
-    f.level->heroMotionStep();  // rises 74
+    moveHero(f.scene, f.state, f.design);  // rises 74
     ASSERT_EQ(f.state.verticalSpeed, -74);
-    f.level->keyPress('v');  // no second jump
+    startJump(f.state);  // no second jump
     EXPECT_EQ(f.state.verticalSpeed, -74);
     EXPECT_EQ(f.state.airborne, 1);
 }
 
 TEST(Keyboard, SwingAndThrustEndEachOtherButNotThemselves) {
-    LevelFixture f(1);
-    f.level->swordStep();  // rest pose, so the grip is where the hero is
-    const float gripX = f.level->scene().sword.x2;
+    Rules f(1);
+    swordStep(f.scene, f.state, f.pictures);  // rest pose, so the grip is where the hero is
+    const float gripX = f.scene.sword.x2;
 
-    f.level->keyPress('c');
+    startSwing(f.state);
     EXPECT_EQ(f.state.swingAngle, -1.0F);
     EXPECT_EQ(f.state.swingActive, 1);
     EXPECT_EQ(f.state.thrustActive, 0);
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     const float oneStep = static_cast<float>(-1.0F + 0.1);
     EXPECT_EQ(f.state.swingAngle, oneStep);
-    f.level->keyPress('c');  // ignored while swinging
+    startSwing(f.state);  // ignored while swinging
     EXPECT_EQ(f.state.swingAngle, oneStep);
     EXPECT_EQ(f.state.swingActive, 1);
 
-    f.level->keyPress('x');  // ends the swing at once
+    startThrust(f.scene.sword, f.state);  // ends the swing at once
     EXPECT_EQ(f.state.swingActive, 0);
     EXPECT_EQ(f.state.thrustActive, 1);
     EXPECT_EQ(f.state.thrustStep, 50);
-    EXPECT_EQ(f.level->scene().sword.x1, gripX + 300);
-    f.level->swordStep();
+    EXPECT_EQ(f.scene.sword.x1, gripX + 300);
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.thrustStep, 49);
-    const float tipX = f.level->scene().sword.x1;
-    f.level->keyPress('x');  // ignored while thrusting
+    const float tipX = f.scene.sword.x1;
+    startThrust(f.scene.sword, f.state);  // ignored while thrusting
     EXPECT_EQ(f.state.thrustStep, 49);
-    EXPECT_EQ(f.level->scene().sword.x1, tipX);
+    EXPECT_EQ(f.scene.sword.x1, tipX);
 
-    f.level->keyPress('c');  // ends the thrust at once
+    startSwing(f.state);  // ends the thrust at once
     EXPECT_EQ(f.state.thrustActive, 0);
     EXPECT_EQ(f.state.swingActive, 1);
     EXPECT_EQ(f.state.swingAngle, -1.0F);
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.swingAngle, oneStep);
 }
 
 TEST(Keyboard, PPutsTheKeyOntoTheHeroEvenInTheAir) {
-    LevelFixture f(2);
+    Rules f(2);
     f.hero().left = 4321;
     f.hero().top = 1234;
     ASSERT_EQ(f.state.airborne, 1);
-    f.level->keyPress('p');
-    EXPECT_EQ(f.level->scene().key.box, (Rect{4321, 1234, 990, 615}));
-    EXPECT_EQ(f.level->scene().key.picture, Picture::design(BuiltIn::Key));
+    fetchKey(f.scene);
+    EXPECT_EQ(f.scene.key.box, (Rect{4321, 1234, 990, 615}));
+    EXPECT_EQ(f.scene.key.picture, Picture::design(BuiltIn::Key));
 }
 
 }  // namespace

@@ -13,29 +13,29 @@ namespace {
 // Level 1 as opened: hero at 960, 5400, 1080 x 1605. Grip 300 left of the right edge and at half
 // height: 1740, 6202.5; the resting tip 600 right and 800 up: 2340, 5402.5.
 TEST(Sword, FirstTickTakesTheRestPoseFromWhereTheHeroWas) {
-    LevelFixture f(1);
-    f.level->keyDown(kKeyLeft);  // the sword ignores which way the hero walks
-    f.level->frameTick();
-    EXPECT_EQ(f.level->scene().sword, (Line{2340, 5402.5F, 1740, 6202.5F}));
+    Rules f(1);
+    f.keyDown(kKeyLeft);  // the sword ignores which way the hero walks
+    f.tick();
+    EXPECT_EQ(f.scene.sword, (Line{2340, 5402.5F, 1740, 6202.5F}));
     // The hero has meanwhile fallen 2 and walked 15 to the left; the grip shows it next tick.
     ASSERT_EQ(f.hero().top, 5402);
     ASSERT_EQ(f.hero().left, 945);
-    f.level->frameTick();
-    EXPECT_EQ(f.level->scene().sword, (Line{2325, 5404.5F, 1725, 6204.5F}));
+    f.tick();
+    EXPECT_EQ(f.scene.sword, (Line{2325, 5404.5F, 1725, 6204.5F}));
 }
 
 // The angle steps by 0.1 (a double) stored as a float, from -1: the 63rd step is about
 // 5.2999973, not above 5.3F, and the 64th, about 5.3999972, ends the swing.
 TEST(Sword, ASwingTurnsOnceAroundTheGripInSixtyFourTicks) {
-    LevelFixture f(1);
-    f.level->swordStep();
-    const Line rest = f.level->scene().sword;
-    f.level->keyPress('c');
+    Rules f(1);
+    swordStep(f.scene, f.state, f.pictures);
+    const Line rest = f.scene.sword;
+    startSwing(f.state);
     float angle = -1.0F;
     for (int k = 1; k <= 64; ++k) {
-        f.level->swordStep();
+        swordStep(f.scene, f.state, f.pictures);
         angle = static_cast<float>(angle + 0.1);
-        const Line& s = f.level->scene().sword;
+        const Line& s = f.scene.sword;
         ASSERT_EQ(f.state.swingAngle, angle) << "tick " << k;
         ASSERT_EQ(f.state.swingActive, k < 64 ? 1 : 0) << "tick " << k;
         ASSERT_EQ(s.x2, rest.x2);
@@ -55,10 +55,10 @@ TEST(Sword, ASwingTurnsOnceAroundTheGripInSixtyFourTicks) {
             EXPECT_NEAR(angle, 5.3999972, 1e-6);
         }
     }
-    const Line last = f.level->scene().sword;
+    const Line last = f.scene.sword;
     EXPECT_NE(last, rest);  // the tip stays where the last swing tick drew it...
-    f.level->swordStep();
-    EXPECT_EQ(f.level->scene().sword, rest);  // ...until the 65th tick
+    swordStep(f.scene, f.state, f.pictures);
+    EXPECT_EQ(f.scene.sword, rest);  // ...until the 65th tick
 }
 
 // A swing ends only on an angle strictly above 5.3F: one that lands exactly on it goes on.
@@ -71,46 +71,46 @@ TEST(Sword, ASwingAngleEqualToTheEndDoesNotEndIt) {
         before = std::nextafter(before, 0.0F);
     }
     ASSERT_EQ(static_cast<float>(before + 0.1), 5.3F);
-    LevelFixture f(1);
+    Rules f(1);
     f.state.swingActive = 1;
     f.state.swingAngle = before;
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.swingAngle, 5.3F);
     EXPECT_EQ(f.state.swingActive, 1);
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.swingActive, 0);
 }
 
 // The tip starts 300 right of the grip and moves 50, 49, ..., 0: after k ticks
 // 50k - k(k - 1)/2 further, 1275 after the 51st.
 TEST(Sword, AThrustLastsFiftyOneTicksAndMovesTheTip1275) {
-    LevelFixture f(1);
-    f.level->swordStep();
-    const Line rest = f.level->scene().sword;
-    f.level->keyPress('x');
+    Rules f(1);
+    swordStep(f.scene, f.state, f.pictures);
+    const Line rest = f.scene.sword;
+    startThrust(f.scene.sword, f.state);
     for (int k = 1; k <= 51; ++k) {
-        f.level->swordStep();
-        const Line& s = f.level->scene().sword;
+        swordStep(f.scene, f.state, f.pictures);
+        const Line& s = f.scene.sword;
         ASSERT_EQ(s.x1, rest.x2 + 300 + static_cast<float>(50 * k - k * (k - 1) / 2))
             << "tick " << k;
         ASSERT_EQ(s.y1, rest.y2 + 300);
         ASSERT_EQ(f.state.thrustStep, 50 - k);
         ASSERT_EQ(f.state.thrustActive, k < 51 ? 1 : 0) << "tick " << k;
     }
-    EXPECT_EQ(f.level->scene().sword.x1, rest.x2 + 1575);
-    f.level->swordStep();
-    EXPECT_EQ(f.level->scene().sword, rest);
+    EXPECT_EQ(f.scene.sword.x1, rest.x2 + 1575);
+    swordStep(f.scene, f.state, f.pictures);
+    EXPECT_EQ(f.scene.sword, rest);
 }
 
 TEST(Sword, DuringAThrustTheTipHeightFollowsTheHeroButNotItsX) {
-    LevelFixture f(1);
-    f.level->swordStep();
-    const Line rest = f.level->scene().sword;
-    f.level->keyPress('x');
+    Rules f(1);
+    swordStep(f.scene, f.state, f.pictures);
+    const Line rest = f.scene.sword;
+    startThrust(f.scene.sword, f.state);
     f.hero().left += 100;
     f.hero().top += 40;
-    f.level->swordStep();
-    EXPECT_EQ(f.level->scene().sword,
+    swordStep(f.scene, f.state, f.pictures);
+    EXPECT_EQ(f.scene.sword,
               (Line{rest.x2 + 300 + 50, rest.y2 + 40 + 300, rest.x2 + 100, rest.y2 + 40}));
 }
 
@@ -125,19 +125,17 @@ class SwordTip : public ::testing::TestWithParam<TipCase> {};
 // An enemy of 990 x 615 is put around the resting tip; the tip kills only strictly inside.
 TEST_P(SwordTip, KillsOnlyStrictlyInsideAnEnemy) {
     const TipCase c = GetParam();
-    LevelFixture f(1);
+    Rules f(1);
     f.pictures.sizes["blibdead.bmp"] = {60, 50};
-    for (int i = 0; i < kEnemyCount; ++i) {
-        f.banish(i);
-    }
-    f.level->swordStep();
-    const Line tip = f.level->scene().sword;
+    f.banishEveryEnemy();
+    swordStep(f.scene, f.state, f.pictures);
+    const Line tip = f.scene.sword;
     f.blib(2) = {tip.x1 - c.fromLeft, tip.y1 - c.fromTop, 990, 615};
     const Rect placed = f.blib(2);
-    f.level->swordStep();
-    ASSERT_EQ(f.level->scene().sword, tip);
+    swordStep(f.scene, f.state, f.pictures);
+    ASSERT_EQ(f.scene.sword, tip);
 
-    const Image& enemy = f.level->scene().blib[2];
+    const Image& enemy = f.scene.blib[2];
     if (c.kills) {
         EXPECT_EQ(f.state.enemyDead[2], -1);
         EXPECT_EQ(enemy.picture, Picture::fromFile("blibdead.bmp"));
@@ -168,44 +166,42 @@ INSTANTIATE_TEST_SUITE_P(Edges, SwordTip,
                                            TipCase{495, 616, false}));
 
 TEST(Sword, KillsEveryEnemyTheTipIsInOnTheSameTick) {
-    LevelFixture f(1);
+    Rules f(1);
     f.banish(0);
     f.banish(2);
-    f.level->swordStep();
-    const Line tip = f.level->scene().sword;
+    swordStep(f.scene, f.state, f.pictures);
+    const Line tip = f.scene.sword;
     f.blib(1) = {tip.x1 - 100, tip.y1 - 100, 990, 615};
     f.blib(3) = {tip.x1 - 800, tip.y1 - 500, 990, 615};
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.enemyDead, (std::array<std::int16_t, 4>{0, -1, 0, -1}));
-    EXPECT_EQ(f.level->scene().blib[1].picture, Picture::fromFile("blibdead.bmp"));
-    EXPECT_EQ(f.level->scene().blib[3].picture, Picture::fromFile("blibdead.bmp"));
+    EXPECT_EQ(f.scene.blib[1].picture, Picture::fromFile("blibdead.bmp"));
+    EXPECT_EQ(f.scene.blib[3].picture, Picture::fromFile("blibdead.bmp"));
     // Hit again while dead: nothing more happens.
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.enemyDead, (std::array<std::int16_t, 4>{0, -1, 0, -1}));
-    EXPECT_EQ(f.level->scene().blib[1].picture, Picture::fromFile("blibdead.bmp"));
+    EXPECT_EQ(f.scene.blib[1].picture, Picture::fromFile("blibdead.bmp"));
 }
 
 TEST(Sword, TheStretchedEnemyOfLevelFiveKeepsItsSizeWhenKilled) {
-    LevelFixture f(5);
+    Rules f(5);
     f.pictures.sizes["blibdead.bmp"] = {60, 50};
-    for (int i = 0; i < kEnemyCount; ++i) {
-        f.banish(i);
-    }
-    f.level->swordStep();
-    const Line tip = f.level->scene().sword;
+    f.banishEveryEnemy();
+    swordStep(f.scene, f.state, f.pictures);
+    const Line tip = f.scene.sword;
     f.blib(1) = {tip.x1 - 700, tip.y1 - 500, 1470, 975};
-    f.level->swordStep();
+    swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.enemyDead[1], -1);
-    EXPECT_EQ(f.level->scene().blib[1].box, (Rect{tip.x1 - 700, tip.y1 - 500, 1470, 975}));
+    EXPECT_EQ(f.scene.blib[1].box, (Rect{tip.x1 - 700, tip.y1 - 500, 1470, 975}));
 }
 
 TEST(Sword, AFailingDeadPictureIsNotCaught) {
-    LevelFixture f(1);
+    Rules f(1);
     f.pictures.failing.insert("blibdead.bmp");
-    f.level->swordStep();
-    const Line tip = f.level->scene().sword;
+    swordStep(f.scene, f.state, f.pictures);
+    const Line tip = f.scene.sword;
     f.blib(0) = {tip.x1 - 100, tip.y1 - 100, 990, 615};
-    EXPECT_THROW(f.level->swordStep(), PictureError);
+    EXPECT_THROW(swordStep(f.scene, f.state, f.pictures), PictureError);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void Simulator::titleChanged(const TitleState& title) {
     titleShown_ = title.visible;
 }
 
-void Simulator::levelOpened(int n, Level&) {
+void Simulator::levelOpened(int n, const Level&) {
     trace_.open(now_, n);
 }
 

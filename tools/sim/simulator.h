@@ -34,7 +34,7 @@ class Simulator final : public WindowHost {
     void showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override {}
-    void levelOpened(int n, Level& level) override;
+    void levelOpened(int n, const Level& level) override;
     void levelChanged(int, bool, bool) override {}
     void levelClosed(int n) override;
     FrameGeometry levelFrame(int n) const override;

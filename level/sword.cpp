@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "level/sword.h"
+
+#include <cmath>
+
+#include "level/stored.h"
+
+namespace dovavu {
+namespace {
+
+bool tipInside(const Line& sword, const Rect& e) {
+    const double x = sword.x1;
+    const double y = sword.y1;
+    return x > e.left && y > e.top && static_cast<double>(e.left) + e.width > x &&
+           static_cast<double>(e.top) + e.height > y;
+}
+
+}  // namespace
+
+void startSwing(LevelState& state) {
+    if (state.swingActive == 0) {
+        state.swingAngle = kSwingStart;
+        state.swingActive = 1;
+        state.thrustActive = 0;
+    }
+}
+
+void startThrust(Line& sword, LevelState& state) {
+    if (state.thrustActive == 0) {
+        state.swingActive = 0;
+        state.thrustActive = 1;
+        state.thrustStep = kThrustStart;
+        sword.x1 = stored(sword.x2 + kThrustReach);
+    }
+}
+
+void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
+    Line& sword = scene.sword;
+    const Rect& hero = scene.image1.box;
+    sword.x2 = stored(static_cast<double>(hero.width) + hero.left - kGripInset);
+    sword.y2 = stored(static_cast<double>(hero.height) / 2 + hero.top);
+
+    if (state.swingActive == 0 && state.thrustActive == 0) {
+        sword.x1 = stored(sword.x2 + kRestDx);
+        sword.y1 = stored(sword.y2 + kRestDy);
+    }
+    if (state.swingActive == 1) {
+        const float angle = stored(state.swingAngle + kSwingStep);
+        state.swingAngle = angle;
+        sword.x1 = stored(std::cos(static_cast<double>(angle)) * kSwingRadius + sword.x2);
+        sword.y1 = stored(std::sin(static_cast<double>(angle)) * kSwingRadius + sword.y2);
+        if (angle > kSwingEnd) {
+            state.swingActive = 0;
+        }
+    }
+    if (state.thrustActive == 1) {
+        sword.y1 = stored(sword.y2 + kThrustDrop);
+        // The tip's x does not follow the hero during a thrust: it shoots on from where it was.
+        sword.x1 = stored(static_cast<double>(sword.x1) + state.thrustStep);
+        state.thrustStep = static_cast<std::int16_t>(state.thrustStep - 1);
+        if (state.thrustStep < 0) {
+            state.thrustActive = 0;
+        }
+    }
+
+    for (int i = 0; i < kEnemyCount; ++i) {
+        Image& enemy = scene.blib[static_cast<std::size_t>(i)];
+        if (tipInside(sword, enemy.box)) {
+            loadPicture(enemy, kDeadPicture, pictures);
+            state.enemyDead[static_cast<std::size_t>(i)] = kKilled;
+        }
+    }
+}
+
+}  // namespace dovavu
