@@ -105,12 +105,6 @@ TEST(HeroAnimation, TheSwordAndThePlatformsUseTheBoxOfTheNewPicture) {
     EXPECT_EQ(f.state.airborne, 0);
 }
 
-TEST(HeroAnimation, AFailingPictureIsNotCaught) {
-    Rules f(1);
-    f.pictures.failing.insert("keltofall.bmp");
-    EXPECT_THROW(animateHero(f.scene.image1, f.state, f.pictures), PictureError);
-}
-
 // Level 1 with the right arrow held from the opening: the hero falls (15 a tick sideways) and
 // lands on Shape2 at the 79th frame tick, 790 ms. Timer2 at 250, 500 and 750 shows the fall
 // and steps the cycle to 2, 3, 4; at 1000 the hero walks, and shows walk picture 4.

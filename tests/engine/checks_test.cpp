@@ -68,6 +68,14 @@ struct FallCase {
     bool fallen;
 };
 
+std::string name(const FallCase& c) {
+    return levelName(c.level) + "_top_" + std::to_string(static_cast<int>(c.top)) +
+           (c.fallen ? "_fallen" : "_not_fallen");
+}
+void PrintTo(const FallCase& c, std::ostream* os) {
+    *os << name(c);
+}
+
 class FallCheck : public ::testing::TestWithParam<FallCase> {};
 
 // The window's frame reports outer Top 1000 and outer Height 9000: the limit is 9000 in levels
@@ -88,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, FallCheck,
                                            FallCase{3, 10001, true}, FallCase{4, 10000, false},
                                            FallCase{4, 10001, true}, FallCase{5, 10000, false},
                                            FallCase{5, 10001, true}, FallCase{6, 10000, false},
-                                           FallCase{6, 10001, true}));
+                                           FallCase{6, 10001, true}),
+                         ByName());
 
 TEST(FallCheck, NeedsALiveEnemyAndAShownWindow) {
     ChecksFixture f;

@@ -72,6 +72,13 @@ struct Profile {
     int landingTick;
 };
 
+std::string name(const Profile& c) {
+    return levelName(c.level);
+}
+void PrintTo(const Profile& c, std::ostream* os) {
+    *os << name(c);
+}
+
 class JumpProfile : public ::testing::TestWithParam<Profile> {};
 
 // From rest on its platform the probe is 2vk - k(k - 1) above its start after k jump ticks:
@@ -118,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     EveryLevel, JumpProfile,
     ::testing::Values(Profile{1, 30, 3, 30, 930, 62}, Profile{2, 35, 0, 35, 1260, 72},
                       Profile{3, 30, 0, 30, 930, 62}, Profile{4, 30, 2, 30, 930, 62},
-                      Profile{5, 30, 2, 30, 930, 62}, Profile{6, 30, 1, 30, 930, 62}));
+                      Profile{5, 30, 2, 30, 930, 62}, Profile{6, 30, 1, 30, 930, 62}),
+    ByName());
 
 // Level 1's probe is Blib(3). Dead, it never moves, so its bottom never passes Shape4's top.
 TEST(EnemyJump, ADeadProbeNeverLands) {

@@ -169,6 +169,15 @@ inline std::string levelName(int n) {
     return "level" + std::to_string(n);
 }
 
+// The name generator for every parameterised table: each case's type has name(case), found by
+// argument-dependent lookup, and a PrintTo that prints the same name in place of raw bytes.
+struct ByName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return caseName(name(info.param));
+    }
+};
+
 // One level window opened at time 0 with its own fakes: for what goes through the Level, the
 // opening, the keys and the timers.
 struct OpenLevel {

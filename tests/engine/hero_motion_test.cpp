@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hero's fall, walk and jump, and its feet on the platforms.
 
-#include <cctype>
 #include <string>
 #include <utility>
 
@@ -94,6 +93,13 @@ struct EdgeCase {
     Result result;
 };
 
+std::string name(const EdgeCase& c) {
+    return c.what;
+}
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << name(c);
+}
+
 // The platform under test lies at 1000, 5000, 2000 x 375; all others are out of the way. The
 // hero stands (airborne 0, no gravity) with a speed of 7 that only a landing resets: so a landing,
 // a "set airborne" and "nothing" can be told apart.
@@ -158,13 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Result::Airborne},
         EdgeCase{"Shape1: right one past", Platform::Shape1, 221, 5000, Result::Landed},
         EdgeCase{"Shape1: 250 inset does not do", Platform::Shape1, 2720, 5000, Result::Airborne}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p) {
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        }
-        return name;
-    });
+    ByName());
 
 struct WalkCase {
     std::int16_t airborne, rightHeld, leftHeld;
@@ -279,6 +279,13 @@ struct Carry {
     float platformLeft, platformTop, heroLeft, heroTop;  // per tick on it
 };
 
+std::string name(const Carry& c) {
+    return levelName(c.level);
+}
+void PrintTo(const Carry& c, std::ostream* os) {
+    *os << name(c);
+}
+
 class Shape7Carries : public ::testing::TestWithParam<Carry> {};
 
 TEST_P(Shape7Carries, EachLandingMovesThePlatformAndTheHero) {
@@ -304,7 +311,8 @@ TEST_P(Shape7Carries, EachLandingMovesThePlatformAndTheHero) {
 INSTANTIATE_TEST_SUITE_P(LevelsOneToFive, Shape7Carries,
                          ::testing::Values(Carry{1, -20, 0, -20, 0}, Carry{2, 0, -20, 0, -20},
                                            Carry{3, 3, -20, 0, -20}, Carry{4, -25, -20, -25, -20},
-                                           Carry{5, 3, -20, 0, -20}));
+                                           Carry{5, 3, -20, 0, -20}),
+                         ByName());
 
 // Level 1: +10 walking and -20 carried make -10 to the right, -30 to the left.
 TEST(Shape7, WalkingOnTheLevelOnePlatform) {

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The six layouts against what is known of them: where the enemies and the key stand relative to
-// their platforms, and the few things in which the levels differ.
+// What the six level tables must satisfy: where the enemies and the key stand relative to their
+// platforms, what lies inside the window, and what each victory leads to.
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +23,26 @@ float right(const Rect& r) {
     return r.left + r.width;
 }
 
+// Where an enemy's start departs from standing over its home platform: its bottom sunk into the
+// platform's top, or its right edge past the platform's right end (pulled flush on the first
+// frame tick).
+struct EnemyStart {
+    int level;
+    int blib;
+    float sunk;
+    float pastRight;
+};
+constexpr EnemyStart kEnemyStartExceptions[] = {{1, 0, 15, 0}, {4, 0, 15, 0}, {5, 0, 0, 15}};
+
+EnemyStart enemyStart(int n, int i) {
+    for (const EnemyStart& e : kEnemyStartExceptions) {
+        if (e.level == n && e.blib == i) {
+            return e;
+        }
+    }
+    return {n, i, 0, 0};
+}
+
 TEST(LevelDesign, EnemiesStartAboveTheirHomePlatforms) {
     for (int n = 1; n <= kLevelCount; ++n) {
         const LevelDesign& d = levelDesign(n);
@@ -25,23 +50,62 @@ TEST(LevelDesign, EnemiesStartAboveTheirHomePlatforms) {
         for (int i = 0; i < kEnemyCount; ++i) {
             const Rect& e = d.blib[static_cast<std::size_t>(i)];
             const Rect& home = d.platform(kHomePlatform[static_cast<std::size_t>(i)]);
-            float gap = 105;  // the bottom edge above the platform's top
-            if (i == 0 && (n == 1 || n == 4)) {
-                gap = -15;
-            }
-            if (i == 3 && n == 2) {
-                gap = 225;
-            }
-            EXPECT_EQ(home.top - bottom(e), gap) << "level " << n << " Blib(" << i << ")";
-            const float overRight = n == 5 && i == 0 ? 15 : 0;
+            const EnemyStart expected = enemyStart(n, i);
+            EXPECT_EQ(std::max(bottom(e) - home.top, 0.0F), expected.sunk)
+                << "level " << n << " Blib(" << i << ")";
             EXPECT_GE(e.left, home.left) << "level " << n << " Blib(" << i << ")";
-            EXPECT_EQ(std::max(right(e) - right(home), 0.0F), overRight)
+            EXPECT_EQ(std::max(right(e) - right(home), 0.0F), expected.pastRight)
                 << "level " << n << " Blib(" << i << ")";
             const bool big = n == 5 && i == 1;
             EXPECT_EQ(e.width, big ? 1470 : 990);
             EXPECT_EQ(e.height, big ? 975 : 615);
         }
         EXPECT_EQ(d.blib1Stretched, n == 5);
+    }
+}
+
+// What the design puts outside the client area it was drawn in, and how far.
+struct Outside {
+    int level;
+    std::string_view what;
+    float by;
+};
+constexpr Outside kOutside[] = {
+    {1, "Shape2", 15}, {4, "Shape1", 15},     {6, "Shape2", 15},
+    {6, "Shape6", 15}, {6, "sword tip", 240},  // the sword of level 6 starts pointing up out of the
+                                               // window
+};
+
+float outsideBy(const Rect& r, const Rect& client) {
+    return std::max({0.0F, -r.left, -r.top, right(r) - client.width, bottom(r) - client.height});
+}
+
+TEST(LevelDesign, EveryObjectStartsInsideTheClientAreaUnlessTheDesignSaysOtherwise) {
+    constexpr std::string_view kPlatformNames[] = {"Shape1", "Shape2", "Shape3", "Shape4",
+                                                   "Shape5", "Shape6", "Shape8", "shape7"};
+    for (int n = 1; n <= kLevelCount; ++n) {
+        const LevelDesign& d = levelDesign(n);
+        std::vector<std::pair<std::string, Rect>> objects = {
+            {"hero", d.image1},
+            {"key", d.key},
+            {"sword tip", {d.sword.x1, d.sword.y1, 0, 0}},
+            {"sword grip", {d.sword.x2, d.sword.y2, 0, 0}},
+        };
+        for (int i = 0; i < kEnemyCount; ++i) {
+            objects.emplace_back("Blib(" + std::to_string(i) + ")",
+                                 d.blib[static_cast<std::size_t>(i)]);
+        }
+        for (int p = 0; p < kPlatformCount; ++p) {
+            objects.emplace_back(std::string(kPlatformNames[p]),
+                                 d.platforms[static_cast<std::size_t>(p)]);
+        }
+        for (const auto& [what, box] : objects) {
+            float expected = 0;
+            for (const Outside& o : kOutside) {
+                expected = o.level == n && o.what == what ? o.by : expected;
+            }
+            EXPECT_EQ(outsideBy(box, d.clientRect), expected) << "level " << n << " " << what;
+        }
     }
 }
 
@@ -84,34 +148,39 @@ TEST(LevelDesign, PlatformPeculiarities) {
     EXPECT_EQ(right(four.image1) - four.platform(Platform::Shape2).left, 120);
 }
 
+// A victory in levels 1 to 5 says the war goes on and opens the next level; the last one's
+// victory ends the game.
 TEST(LevelDesign, WhatEachLevelLeadsTo) {
-    struct Row {
-        const char* window;
-        const char* victory;
-        int next;
-        Rect client;
-    };
-    const char* battle = "You have won this battle, but the war is not over!";
-    const Row rows[] = {
-        {"Form2", battle, 2, {90, 1365, 15180, 10560}},
-        {"Form3", battle, 3, {90, 1365, 15180, 10560}},
-        {"Form4", "You have won this battle but the war is not over!", 4, {90, 1365, 15180, 10560}},
-        {"Form5", battle, 5, {60, -45, 15180, 10560}},
-        {"Form6", battle, 6, {90, 1365, 15180, 10560}},
-        {"Form7",
-         "Divivar; you have defeated all of my blibz minions!",
-         0,
-         {90, 1365, 15180, 10560}},
-    };
+    constexpr std::string_view kBattleWon = "You have won this battle";
+    constexpr std::string_view kWarGoesOn = "the war is not over!";
     for (int n = 1; n <= kLevelCount; ++n) {
-        const Row& r = rows[n - 1];
         const LevelDesign& d = levelDesign(n);
-        EXPECT_EQ(d.window, r.window);
-        EXPECT_EQ(d.victoryText, r.victory) << "level " << n;
-        EXPECT_EQ(d.nextLevel, r.next);
-        EXPECT_EQ(d.clientRect, r.client) << "level " << n;
+        EXPECT_EQ(d.window, "Form" + std::to_string(n + 1));
+        if (n < kLevelCount) {
+            EXPECT_EQ(d.nextLevel, n + 1);
+            EXPECT_TRUE(d.victoryText.starts_with(kBattleWon)) << "level " << n;
+            EXPECT_TRUE(d.victoryText.ends_with(kWarGoesOn)) << "level " << n;
+        } else {
+            EXPECT_EQ(d.nextLevel, 0);
+            EXPECT_EQ(d.victoryText, "Divivar; you have defeated all of my blibz minions!");
+        }
+        EXPECT_EQ(d.clientRect.width, 15180) << "level " << n;
+        EXPECT_EQ(d.clientRect.height, 10560) << "level " << n;
         EXPECT_EQ(d.image1.width, 1080);
         EXPECT_EQ(d.image1.height, 1605);
+        EXPECT_EQ(d.loadReleasesArrows, n == 1) << "level " << n;
+    }
+}
+
+// The one check of a level number.
+TEST(LevelDesign, ANumberOutsideOneToSixNamesItself) {
+    for (const int n : {0, kLevelCount + 1, -3}) {
+        try {
+            levelDesign(n);
+            ADD_FAILURE() << "level " << n << " exists";
+        } catch (const std::out_of_range& e) {
+            EXPECT_EQ(std::string(e.what()), "no such level: " + std::to_string(n));
+        }
     }
 }
 

@@ -32,6 +32,13 @@ struct Start {
     float top;
 };
 
+std::string name(const Start& c) {
+    return levelName(c.level);
+}
+void PrintTo(const Start& c, std::ostream* os) {
+    *os << name(c);
+}
+
 class LoadHandler : public ::testing::TestWithParam<Start> {};
 
 TEST_P(LoadHandler, RenewsPartOfTheStateAndBuildsTheSceneFromTheDesign) {
@@ -97,7 +104,8 @@ TEST_P(LoadHandler, RenewsPartOfTheStateAndBuildsTheSceneFromTheDesign) {
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LoadHandler,
                          ::testing::Values(Start{1, 960, 5400}, Start{2, 3120, 6960},
                                            Start{3, 0, 6360}, Start{4, 240, 6360},
-                                           Start{5, 240, 360}, Start{6, 6840, 0}));
+                                           Start{5, 240, 360}, Start{6, 6840, 0}),
+                         ByName());
 
 // The third read of "blib.bmp" fails: the steps before it have been done, the rest have not.
 TEST(LoadHandlerOrder, AFailingEnemyPictureStopsTheOpeningHalfWay) {

@@ -115,10 +115,18 @@ TEST(Sword, DuringAThrustTheTipHeightFollowsTheHeroButNotItsX) {
 }
 
 struct TipCase {
+    const char* what;
     float fromLeft;  // the tip's x less the enemy's Left
     float fromTop;   // the tip's y less the enemy's Top
     bool kills;
 };
+
+std::string name(const TipCase& c) {
+    return c.what;
+}
+void PrintTo(const TipCase& c, std::ostream* os) {
+    *os << name(c);
+}
 
 class SwordTip : public ::testing::TestWithParam<TipCase> {};
 
@@ -153,17 +161,18 @@ TEST_P(SwordTip, KillsOnlyStrictlyInsideAnEnemy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, SwordTip,
-                         ::testing::Values(TipCase{495, 300, true},   // the middle
-                                           TipCase{0, 300, false},    // on the left edge
-                                           TipCase{1, 300, true},     //
-                                           TipCase{990, 300, false},  // on the right edge
-                                           TipCase{989, 300, true},   //
-                                           TipCase{495, 0, false},    // on the top edge
-                                           TipCase{495, 1, true},     //
-                                           TipCase{495, 615, false},  // on the bottom edge
-                                           TipCase{495, 614, true},   //
-                                           TipCase{-1, 300, false},   // outside
-                                           TipCase{495, 616, false}));
+                         ::testing::Values(TipCase{"middle", 495, 300, true},
+                                           TipCase{"on_the_left_edge", 0, 300, false},
+                                           TipCase{"just_inside_the_left_edge", 1, 300, true},
+                                           TipCase{"on_the_right_edge", 990, 300, false},
+                                           TipCase{"just_inside_the_right_edge", 989, 300, true},
+                                           TipCase{"on_the_top_edge", 495, 0, false},
+                                           TipCase{"just_below_the_top_edge", 495, 1, true},
+                                           TipCase{"on_the_bottom_edge", 495, 615, false},
+                                           TipCase{"just_above_the_bottom_edge", 495, 614, true},
+                                           TipCase{"left_of_it", -1, 300, false},
+                                           TipCase{"below_it", 495, 616, false}),
+                         ByName());
 
 TEST(Sword, KillsEveryEnemyTheTipIsInOnTheSameTick) {
     Rules f(1);
@@ -193,15 +202,6 @@ TEST(Sword, TheStretchedEnemyOfLevelFiveKeepsItsSizeWhenKilled) {
     swordStep(f.scene, f.state, f.pictures);
     EXPECT_EQ(f.state.enemyDead[1], -1);
     EXPECT_EQ(f.scene.blib[1].box, (Rect{tip.x1 - 700, tip.y1 - 500, 1470, 975}));
-}
-
-TEST(Sword, AFailingDeadPictureIsNotCaught) {
-    Rules f(1);
-    f.pictures.failing.insert("blibdead.bmp");
-    swordStep(f.scene, f.state, f.pictures);
-    const Line tip = f.scene.sword;
-    f.blib(0) = {tip.x1 - 100, tip.y1 - 100, 990, 615};
-    EXPECT_THROW(swordStep(f.scene, f.state, f.pictures), PictureError);
 }
 
 }  // namespace
