@@ -17,10 +17,11 @@ class RandomSource {
 // next 32-bit output divided by 2^32.
 class StandardRandom final : public RandomSource {
   public:
-    double draw() override { return static_cast<double>(engine_()) / 4294967296.0; }
+    double draw() override { return static_cast<double>(engine_()) / kOutputs; }
 
   private:
-    std::mt19937 engine_;  // default seed, 5489
+    static constexpr double kOutputs = 4294967296.0;  // 2^32, one more than the largest output
+    std::mt19937 engine_;                             // default seed, 5489
 };
 
 }  // namespace dovavu

@@ -9,15 +9,15 @@ struct TimerDesign {
     bool enabledAtOpen;
 };
 
-// In TimerId order: Timer1, Timer2, blibleft, blibright, random, randomjump, blibjump.
+// In TimerId order.
 constexpr std::array<TimerDesign, kTimerCount> kTimers = {{
-    {1, true},
-    {250, true},
-    {1, false},
-    {1, true},
-    {750, true},
-    {750, true},
-    {1, false},
+    {1, true},    // Timer1: the frame tick
+    {250, true},  // Timer2: the hero's pictures change four times a second
+    {1, false},   // blibleft
+    {1, true},    // blibright: the blibs open in the right phase
+    {750, true},  // random: the blibs may turn every 750 ms
+    {750, true},  // randomjump: and may start a jump
+    {1, false},   // blibjump
 }};
 
 // The first time after 'after' on the grid start + k * interval, k >= 1.
