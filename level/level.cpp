@@ -109,10 +109,8 @@ Outcome Level::advanceTo(std::int64_t now,
                 animateHero(scene_.image1, state_, pictures_);
                 break;
             case TimerId::blibleft:
-                walkStep(scene_, state_, design_, true);
-                break;
             case TimerId::blibright:
-                walkStep(scene_, state_, design_, false);
+                walkStep(scene_, state_, design_, id == TimerId::blibleft);
                 break;
             case TimerId::random:
                 pickWalkPhase(timers_, random_);
