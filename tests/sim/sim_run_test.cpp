@@ -45,13 +45,17 @@ struct SimRun {
             if (event.isEmpty() || event == QStringLiteral("start")) {
                 continue;
             }
-            std::string s = std::to_string(line.value(QStringLiteral("t")).toInteger()) + " " +
-                            event.toStdString();
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
+            std::string s = std::to_string(line.value(QStringLiteral("t")).toInteger());
+            s += ' ';
+            s += event.toStdString();
             if (line.contains(QStringLiteral("level"))) {
-                s += " " + std::to_string(line.value(QStringLiteral("level")).toInt());
+                s += ' ';
+                s += std::to_string(line.value(QStringLiteral("level")).toInt());
             }
             if (line.contains(QStringLiteral("text"))) {
-                s += " " + line.value(QStringLiteral("text")).toString().toStdString();
+                s += ' ';
+                s += line.value(QStringLiteral("text")).toString().toStdString();
             }
             out.push_back(s);
         }
