@@ -97,7 +97,7 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 
 std::string describe(std::int64_t lineNumber, std::string_view line, std::string_view reason) {
     return "script line " + std::to_string(lineNumber) + ": " + std::string(reason) + ": " +
-           quoted(line);
+           quoteLine(line);
 }
 
 ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fields& f) {
@@ -108,7 +108,7 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
     event.line = lineNumber;
     const auto ms = wholeNumber(f[0], kMaxScriptMs);
     if (!ms) {
-        throw fail("the time " + quoted(f[0]) +
+        throw fail("the time " + quoteLine(f[0]) +
                    " is not a whole number of milliseconds from 0 to " +
                    std::to_string(kMaxScriptMs));
     }
@@ -126,7 +126,7 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
         wantFields(3, "<ms> " + std::string(verb) + " <key code>");
         const auto code = wholeNumber(f[2], 2147483647);
         if (!code) {
-            throw fail("the key code " + quoted(f[2]) + " is not a whole number");
+            throw fail("the key code " + quoteLine(f[2]) + " is not a whole number");
         }
         event.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
         event.value = static_cast<int>(*code);
@@ -134,7 +134,7 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
         wantFields(3, "<ms> press <character>");
         const std::string_view ch = f[2];
         if (ch.size() != 1 || ch[0] < '!' || ch[0] > '~') {
-            throw fail(quoted(ch) + " is not one printable ASCII character");
+            throw fail(quoteLine(ch) + " is not one printable ASCII character");
         }
         event.kind = ScriptEvent::Kind::Press;
         event.value = ch[0];
@@ -148,20 +148,20 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
         } else if (button == "controls") {
             event.kind = ScriptEvent::Kind::ClickControls;
         } else {
-            throw fail("no button " + quoted(button) + " (next, kill or controls)");
+            throw fail("no button " + quoteLine(button) + " (next, kill or controls)");
         }
     } else if (verb == "quit") {
         wantFields(2, "<ms> quit");
         event.kind = ScriptEvent::Kind::Quit;
     } else {
-        throw fail("unknown event " + quoted(verb) + " (down, up, press, click or quit)");
+        throw fail("unknown event " + quoteLine(verb) + " (down, up, press, click or quit)");
     }
     return event;
 }
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
+std::string quoteLine(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
     const auto escape = [&](char c) {

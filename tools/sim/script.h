@@ -47,7 +47,7 @@ class ScriptError : public std::runtime_error {
 
 // The text as a message quotes it: in double quotes, at most kShownChars characters (then "..."
 // after the closing quote), control characters and bytes that are not UTF-8 as \xNN.
-std::string quoted(std::string_view text);
+std::string quoteLine(std::string_view text);
 
 // Reads one line (without its line end). Nothing for a blank line or one whose first non-blank
 // character is '#'; fields are separated by spaces or tabs. Throws ScriptError for a bad line.
