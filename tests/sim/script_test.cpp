@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -111,6 +113,113 @@ TEST(ScriptReader, RejectsBadLinesNamingNumberAndLine) {
     }
 }
 
+// A script served in pieces of a given size, as a pipe may deliver it.
+ScriptReader::Source pieces(const std::string& text, std::size_t size) {
+    return [text, size, at = std::size_t{0}](char* into, std::size_t room) mutable {
+        const std::size_t n = std::min({size, room, text.size() - at});
+        std::memcpy(into, text.data() + at, n);
+        at += n;
+        return n;
+    };
+}
+
+std::vector<ScriptEvent> readAll(ScriptReader& reader) {
+    std::vector<ScriptEvent> events;
+    while (auto event = reader.next()) {
+        events.push_back(*event);
+    }
+    return events;
+}
+
+// Lines that run over the end of the reader's chunk, or arrive a byte at a time, read the same.
+TEST(ScriptReader, LinesSplitAcrossReadsReadTheSame) {
+    std::string text;
+    std::int64_t ms = 0;
+    while (text.size() < 200 * 1024) {
+        text += std::to_string(ms) + (ms % 20 == 0 ? " down 39\r\n" : " press v\n");
+        text += "# " + std::string(static_cast<std::size_t>(ms % 97), '-') + "\n";
+        ms += 10;
+    }
+    text += std::to_string(ms) + " quit";  // the last line has no line end
+    const auto whole = parseScript(text);
+    ASSERT_EQ(whole.size(), static_cast<std::size_t>(ms / 10 + 1));
+    EXPECT_EQ(whole.back(), (ScriptEvent{ms, Kind::Quit, 0, 2 * (ms / 10) + 1}));
+    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{4099}}) {
+        SCOPED_TRACE(size);
+        ScriptReader reader(pieces(text, size));
+        EXPECT_EQ(readAll(reader), whole);
+    }
+}
+
+TEST(ScriptReader, LineLengthIsLimited) {
+    const std::string padding(kMaxLineBytes - 7, ' ');
+    // Exactly at the limit, with either line end, is still a line.
+    EXPECT_EQ(parseScript("10 quit" + padding).size(), 1U);
+    EXPECT_EQ(parseScript("10 quit" + padding + "\r\n20 quit").size(), 2U);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t line;
+        std::string shown;
+    };
+    const std::string xs(100000, 'x');
+    const std::vector<Case> cases = {
+        {"one byte over", "10 quit" + padding + " ", 1,
+         "\"10 quit" + std::string(73, ' ') + "\"..."},
+        {"one byte over before a \\r", "10 quit" + padding + " \r\n", 1,
+         "\"10 quit" + std::string(73, ' ') + "\"..."},
+        {"long after short lines", "# a\n10 down 39\n\n20 " + xs + "\n30 quit\n", 4,
+         "\"20 " + std::string(77, 'x') + "\"..."},
+        {"binary", std::string("1\0\xff\x1b[2J", 7) + xs, 1,
+         "\"1\\x00\\xff\\x1b[2J" + std::string(73, 'x') + "\"..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            parseScript(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const ScriptError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(e.lineNumber(), c.line);
+            EXPECT_EQ(message, "script line " + std::to_string(c.line) + ": longer than " +
+                                   std::to_string(kMaxLineBytes) + " bytes: " + c.shown);
+        }
+    }
+    // A line that never ends is refused without waiting for its end.
+    ScriptReader endless([](char* into, std::size_t size) {
+        std::memset(into, '7', size);
+        return size;
+    });
+    EXPECT_THROW(endless.next(), ScriptError);
+}
+
+TEST(ScriptReader, MessagesQuoteLinesEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10 quit", "\"10 quit\""},
+        {"a\tb\x01\x7f", "\"a\\x09b\\x01\\x7f\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
+        {"\xc3", "\"\\xc3\""},                             // cut short
+        {"\xc3(", "\"\\xc3(\""},                           // not followed by a continuation
+        {"\xc0\xaf", "\"\\xc0\\xaf\""},                    // overlong
+        {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},           // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},  // above U+10FFFF
+        {"\xc2\x85", "\"\\xc2\\x85\""},                    // a C1 control
+        {std::string(80, 'a'), "\"" + std::string(80, 'a') + "\""},
+        {std::string(81, 'a'), "\"" + std::string(80, 'a') + "\"..."},
+        {"\x01" + std::string(90, 'a'), "\"\\x01" + std::string(79, 'a') + "\"..."},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(quoteLine(text), shown);
+    }
+    // Characters are counted whole: eighty of them, never a piece of one.
+    std::string accents;
+    for (int i = 0; i < 100; ++i) {
+        accents += "\xc3\xa9";
+    }
+    EXPECT_EQ(quoteLine(accents), "\"" + accents.substr(0, 160) + "\"...");
+}
+
 TEST(TraceNumbers, RealsInShortestFormAndStringsEscaped) {
     const std::vector<std::pair<float, std::string>> floats = {
         {960.0F, "960"},
@@ -134,6 +243,48 @@ TEST(TraceNumbers, RealsInShortestFormAndStringsEscaped) {
     out.clear();
     appendString(out, "a\"b\\c\nd\x01");
     EXPECT_EQ(out, "\"a\\\"b\\\\c\\nd\\u0001\"");
+}
+
+// Whole values take a shortcut past the float conversion: it must give the same text.
+TEST(TraceNumbers, WholeRealsReadAsTheGeneralConversionDoes) {
+    const auto general = [](auto v) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, end);
+    };
+    for (int i = -100001; i <= 100001; ++i) {
+        for (const float v : {static_cast<float>(i), static_cast<float>(i) + 0.5F}) {
+            std::string out;
+            appendNumber(out, v);
+            ASSERT_EQ(out, general(v)) << v;
+        }
+        std::string out;
+        appendNumber(out, static_cast<double>(i));
+        ASSERT_EQ(out, general(static_cast<double>(i))) << i;
+    }
+    for (const float v : {-0.0F, 100000.0F, -100000.0F, 1e6F, 0.25F, -0.75F}) {
+        std::string out;
+        appendNumber(out, v);
+        EXPECT_EQ(out, general(v)) << v;
+    }
+}
+
+TEST(TraceNumbers, PromisedIntegersHaveNoExponentAndNoNegativeZero) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1000000, "1000000"},
+        {-0.0, "0"},
+        {11520, "11520"},
+        {-300, "-300"},
+        {1e15, "1000000000000000"},
+        {9007199254740991, "9007199254740991"},
+        {9000.5, "9000.5"},
+        {1e300, "1e+300"},  // beyond what an int64 holds exactly: a real
+    };
+    for (const auto& [v, text] : cases) {
+        std::string out;
+        appendWhole(out, v);
+        EXPECT_EQ(out, text) << v;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "content/level_design.h"
+
 namespace {
 
 const QString kSim = QStringLiteral(DOVAVU_SIM);
@@ -45,13 +47,17 @@ struct SimRun {
             if (event.isEmpty() || event == QStringLiteral("start")) {
                 continue;
             }
-            std::string s = std::to_string(line.value(QStringLiteral("t")).toInteger()) + " " +
-                            event.toStdString();
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
+            std::string s = std::to_string(line.value(QStringLiteral("t")).toInteger());
+            s += ' ';
+            s += event.toStdString();
             if (line.contains(QStringLiteral("level"))) {
-                s += " " + std::to_string(line.value(QStringLiteral("level")).toInt());
+                s += ' ';
+                s += std::to_string(line.value(QStringLiteral("level")).toInt());
             }
             if (line.contains(QStringLiteral("text"))) {
-                s += " " + line.value(QStringLiteral("text")).toString().toStdString();
+                s += ' ';
+                s += line.value(QStringLiteral("text")).toString().toStdString();
             }
             out.push_back(s);
         }
@@ -59,16 +65,30 @@ struct SimRun {
     }
 };
 
+// Files in place of the pipes to and from the simulator.
+struct Redirect {
+    QString input;   // standard input from this file, instead of the script through a pipe
+    QString output;  // standard output into this file (the trace is then not read back)
+};
+
 // Runs the simulator in a fresh working directory (unless told otherwise), the script on stdin.
 SimRun runSim(const QStringList& args, const QByteArray& script, const QString& workDir = {},
-              const QString& program = kSim) {
+              const QString& program = kSim, const Redirect& redirect = {}) {
     QTemporaryDir fresh;
     QProcess process;
     process.setWorkingDirectory(workDir.isEmpty() ? fresh.path() : workDir);
+    if (!redirect.input.isEmpty()) {
+        process.setStandardInputFile(redirect.input);
+    }
+    if (!redirect.output.isEmpty()) {
+        process.setStandardOutputFile(redirect.output);
+    }
     process.start(program, args);
     EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
-    process.write(script);
-    process.closeWriteChannel();
+    if (redirect.input.isEmpty()) {
+        process.write(script);
+        process.closeWriteChannel();
+    }
     EXPECT_TRUE(process.waitForFinished(120000));
     SimRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -136,13 +156,39 @@ TEST(SimStart, StartLineCarriesTickAndFrame) {
     EXPECT_GE(tick, 10);
     EXPECT_LE(tick, 16);
     EXPECT_EQ(start.value(QStringLiteral("frameTop")).toDouble(), 0);
-    EXPECT_EQ(start.value(QStringLiteral("frameHeight")).toDouble(), 11520);
+    EXPECT_EQ(start.value(QStringLiteral("frameHeight")).toDouble(),
+              dovavu::kDefaultOuterHeightTwips);
     EXPECT_EQ(plain.events(), std::vector<std::string>{"0 title"});
 
     const SimRun framed = runSim({"--frame-top", "-300", "--frame-height", "9000.5"}, "");
     ASSERT_EQ(framed.exitCode, 0);
     EXPECT_EQ(framed.lines[0].value(QStringLiteral("frameTop")).toDouble(), -300);
     EXPECT_EQ(framed.lines[0].value(QStringLiteral("frameHeight")).toDouble(), 9000.5);
+}
+
+// The trace promises the start line's frame numbers as integers; a fraction stays a real.
+TEST(SimStart, FrameNumbersAreWrittenAsIntegers) {
+    struct Case {
+        QStringList args;
+        QByteArray frame;  // the start line from "frameTop"
+    };
+    const std::vector<Case> cases = {
+        {{"--frame-height", "1000000"}, "\"frameTop\":0,\"frameHeight\":1000000}"},
+        {{"--frame-top", "-0"},
+         "\"frameTop\":0,\"frameHeight\":" +
+             QByteArray::number(static_cast<qint64>(dovavu::kDefaultOuterHeightTwips)) + "}"},
+        {{"--frame-top", "1e5", "--frame-height", "12345678901"},
+         "\"frameTop\":100000,\"frameHeight\":12345678901}"},
+        {{"--frame-top", "-300", "--frame-height", "9000.5"},
+         "\"frameTop\":-300,\"frameHeight\":9000.5}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const SimRun run = runSim(c.args, "");
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        ASSERT_FALSE(run.raw.empty());
+        EXPECT_EQ(run.raw[0], "{\"event\":\"start\",\"tickMs\":10," + c.frame);
+    }
 }
 
 TEST(SimTrace, FrameTicksOfLevelOne) {
@@ -286,11 +332,90 @@ TEST(SimFlow, TitleThroughSixVictoriesToTheEnd) {
                    "of my blibz minions!\"}"));
 }
 
+// Only the start line and the events, exactly as the full trace writes them.
+TEST(SimTrace, EventsTraceIsTheFullTraceWithoutFrameLines) {
+    QByteArray victories = "0 click next\n1 click kill\n";
+    for (int level = 1; level <= 6; ++level) {
+        victories += QByteArray::number(5 + 10 * (level - 1)) + " press p\n";
+    }
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray script;
+    };
+    const std::vector<Case> cases = {
+        {"six victories to the end", {}, victories},
+        {"a fall and level one again", {"--level", "4"}, "30000 click kill\n31000 quit\n"},
+        {"nothing but frame ticks", {"--level", "2", "--frame-top", "300"}, "2000 quit\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimRun full = runSim(c.args, c.script);
+        const SimRun events = runSim(c.args + QStringList{"--trace", "events"}, c.script);
+        ASSERT_EQ(full.exitCode, 0) << full.errors.toStdString();
+        ASSERT_EQ(events.exitCode, 0) << events.errors.toStdString();
+        std::vector<QByteArray> expected;
+        for (std::size_t i = 0; i < full.raw.size(); ++i) {
+            if (full.lines[i].contains(QStringLiteral("event"))) {
+                expected.push_back(full.raw[i]);
+            }
+        }
+        EXPECT_LT(expected.size(), full.raw.size()) << "the full trace has frame lines";
+        EXPECT_EQ(events.raw, expected);
+    }
+    const SimRun bad = runSim({"--trace", "frames"}, "");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.errors.contains(QStringLiteral("--trace"))) << bad.errors.toStdString();
+    EXPECT_TRUE(bad.errors.contains(QStringLiteral("frames"))) << bad.errors.toStdString();
+}
+
+// Twelve seconds of level 1: sixteen draws of each 750 ms random timer, which turn the blibz
+// around and make them jump. The same script gives the same trace, however it is read.
+TEST(SimTrace, SameScriptSameTraceThroughManyRandomDraws) {
+    const QByteArray script =
+        "300 down 39\n700 up 39\n1000 press v\n1800 press c\n2500 press x\n3000 down 37\n"
+        "3400 up 37\n4000 press v\n5200 press c\n6100 down 39\n6300 up 39\n7000 press x\n"
+        "8200 press v\n9500 press c\n10400 down 37\n10600 up 37\n11300 press v\n12000 quit\n";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("play.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(script);
+    out.close();
+
+    const QStringList args = {"--level", "1"};
+    const SimRun first = runSim(args + QStringList{file}, {});
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(first.events(), std::vector<std::string>{"0 open 1"}) << "the hero lives throughout";
+    const auto frames = first.frames();
+    ASSERT_EQ(frames.size(), 1199U);
+    // The draws really steered the blibz: their walk turned and they jumped.
+    int turns = 0;
+    int jumpTicks = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const QJsonObject timers = frames[i].value(QStringLiteral("timers")).toObject();
+        jumpTicks += timers.value(QStringLiteral("blibjump")).toBool() ? 1 : 0;
+        if (i > 0 && timers != frames[i - 1].value(QStringLiteral("timers")).toObject()) {
+            ++turns;
+        }
+    }
+    EXPECT_GE(turns, 4);
+    EXPECT_GT(jumpTicks, 0);
+
+    const SimRun again = runSim(args + QStringList{file}, {});
+    const SimRun piped = runSim(args, script);
+    const SimRun redirected = runSim(args, {}, {}, kSim, {file, {}});
+    for (const SimRun* run : {&again, &piped, &redirected}) {
+        ASSERT_EQ(run->exitCode, 0) << run->errors.toStdString();
+        EXPECT_EQ(run->raw, first.raw);
+    }
+}
+
 // Level 4's hero, not steered, misses every platform and falls out of the window.
 TEST(SimFlow, FallInLevelFourBackToTitleThenLevelOneAfresh) {
     for (const int frameTop : {0, 3000}) {
         SCOPED_TRACE(frameTop);
-        const double limit = frameTop + 11520;
+        const double limit = frameTop + dovavu::kDefaultOuterHeightTwips;
         const SimRun run = runSim({"--level", "4", "--frame-top", QString::number(frameTop)},
                                   "30000 click kill\n30200 quit\n");
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
@@ -433,6 +558,112 @@ TEST(SimInput, BadCommandLineOrScriptLineExitsTwoBeforeSimulating) {
             EXPECT_TRUE(run.errors.contains(name)) << run.errors.toStdString();
         }
     }
+}
+
+// A bad line anywhere, even after an hour of good ones, stops the run before anything is traced,
+// whether the script is a named file, a pipe or a file on standard input.
+TEST(SimInput, BadLineAfterALongScriptTracesNothing) {
+    QByteArray script;
+    for (int ms = 0; ms < 3600000; ms += 300) {
+        script += QByteArray::number(ms) + (ms % 600 == 0 ? " down 39\n" : " up 39\n");
+    }
+    const qsizetype goodLines = script.count('\n');
+    script += "3600000 hop\n";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(script);
+    out.close();
+    const QString line = QStringLiteral("line %1:").arg(goodLines + 1);
+    const std::vector<SimRun> runs = {
+        runSim({"--level", "1", file}, {}),
+        runSim({"--level", "1"}, script),
+        runSim({"--level", "1"}, {}, {}, kSim, {file, {}}),
+    };
+    for (const SimRun& run : runs) {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.raw.empty()) << "simulated anyway";
+        EXPECT_TRUE(run.errors.contains(line)) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("\"3600000 hop\"")))
+            << run.errors.toStdString();
+    }
+}
+
+// One exit status per cause, each with one line naming it.
+TEST(SimExit, EachCauseHasItsStatus) {
+    // A copy of the program with no pictures anywhere.
+    QTemporaryDir bare;
+    const QString alone = bare.filePath(QStringLiteral("dovavu-sim"));
+    ASSERT_TRUE(QFile::copy(kSim, alone));
+    const QByteArray endless(10 * 1024 * 1024, 'x');
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList args;
+        QByteArray script;
+        QString output;  // standard output into this file
+        int status;
+        std::vector<QString> named;
+    };
+    const std::vector<Case> cases = {
+        {"played", kSim, {"--level", "1"}, "100 quit\n", {}, 0, {}},
+        {"bad line", kSim, {"--level", "1"}, "10 press v\n20 hop\n", {}, 2, {"line 2", "20 hop"}},
+        {"line over the limit",
+         kSim,
+         {"--level", "1"},
+         "# fine\n10 quit " + endless + "\n",
+         {},
+         2,
+         {"line 2", "longer than 4096 bytes", "\"10 quit " + QString(72, 'x') + "\"..."}},
+        {"missing picture", alone, {"--level", "2"}, "100 quit\n", {}, 1, {"blib.bmp"}},
+        {"trace to a full disk",
+         kSim,
+         {"--level", "1"},
+         "60000 quit\n",
+         "/dev/full",
+         3,
+         {"cannot write the trace to standard output", "No space left on device"}},
+        {"short trace to a full disk",
+         kSim,
+         {"--level", "1", "--trace", "events"},
+         "100 quit\n",
+         "/dev/full",
+         3,
+         {"cannot write the trace to standard output"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimRun run = runSim(c.args, c.script, {}, c.program, {{}, c.output});
+        EXPECT_EQ(run.exitCode, c.status) << run.errors.toStdString();
+        EXPECT_EQ(run.errors.count('\n'), c.status == 0 ? 0 : 1) << run.errors.toStdString();
+        EXPECT_LT(run.errors.size(), 200) << "a message, not the whole line";
+        for (const QString& name : c.named) {
+            EXPECT_TRUE(run.errors.contains(name)) << run.errors.toStdString();
+        }
+    }
+}
+
+TEST(SimExit, HelpListsTheStatusesAndVersionIsTheProjects) {
+    QProcess process;
+    process.start(kSim, {"--help"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0);
+    for (const char* part : {"Exit status", "1 a picture", "2 bad input", "3 the trace",
+                             "--trace <full|events>", "--version", "--level <N>"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("--help-all"))) << text.toStdString();
+
+    process.start(kSim, {"--version"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), "dovavu-sim " DOVAVU_VERSION "\n");
+
+    const SimRun all = runSim({"--help-all"}, "");
+    EXPECT_EQ(all.exitCode, 2);
+    EXPECT_TRUE(all.raw.empty());
 }
 
 TEST(SimPictures, UnreadablePictureExitsOneNamingTheFile) {

@@ -1,20 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/sim/script.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <optional>
+#include <cstring>
 
 namespace dovavu::sim {
 namespace {
+
+// Big enough that reading costs next to nothing, small enough not to matter in memory.
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
+// The first fields of a line; no event has more than three, so a fourth only means "too many".
+struct Fields {
+    std::array<std::string_view, 4> field;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t i) const { return field[i]; }
+    std::size_t size() const { return count; }
+};
+
+Fields splitFields(std::string_view line) {
+    Fields f;
     std::size_t i = 0;
-    while (i < line.size()) {
+    while (i < line.size() && f.count < f.field.size()) {
         while (i < line.size() && isBlank(line[i])) {
             ++i;
         }
@@ -23,10 +36,10 @@ std::vector<std::string_view> splitFields(std::string_view line) {
             ++i;
         }
         if (i > start) {
-            fields.push_back(line.substr(start, i - start));
+            f.field[f.count++] = line.substr(start, i - start);
         }
     }
-    return fields;
+    return f;
 }
 
 // Digits only: no sign, no blanks, no fraction.
@@ -47,30 +60,47 @@ std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max
     return value;
 }
 
-// Control characters are shown as \xNN, so the message stays on one line.
-std::string quoted(std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
+// The length of the well-formed UTF-8 character of two bytes or more starting at i, or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto u = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned lo = 0x80;
+    unsigned hi = 0xbf;
+    if (u >= 0xc2 && u <= 0xdf) {
+        n = 2;
+    } else if (u >= 0xe0 && u <= 0xef) {
+        n = 3;
+        lo = u == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
+        hi = u == 0xed ? 0x9f : 0xbf;  // no surrogates
+    } else if (u >= 0xf0 && u <= 0xf4) {
+        n = 4;
+        lo = u == 0xf0 ? 0x90 : 0x80;
+        hi = u == 0xf4 ? 0x8f : 0xbf;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) {
+        return 0;
+    }
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if (second < lo || second > hi) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if (c < 0x80 || c > 0xbf) {
+            return 0;
         }
     }
-    return out + "\"";
+    return n;
 }
 
-std::string describe(int lineNumber, std::string_view line, std::string_view reason) {
+std::string describe(std::int64_t lineNumber, std::string_view line, std::string_view reason) {
     return "script line " + std::to_string(lineNumber) + ": " + std::string(reason) + ": " +
-           quoted(line);
+           quoteLine(line);
 }
 
-ScriptEvent parseLine(std::string_view line, int lineNumber,
-                      const std::vector<std::string_view>& f) {
+ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fields& f) {
     const auto fail = [&](std::string_view reason) -> ScriptError {
         return ScriptError(lineNumber, line, reason);
     };
@@ -78,7 +108,7 @@ ScriptEvent parseLine(std::string_view line, int lineNumber,
     event.line = lineNumber;
     const auto ms = wholeNumber(f[0], kMaxScriptMs);
     if (!ms) {
-        throw fail("the time " + quoted(f[0]) +
+        throw fail("the time " + quoteLine(f[0]) +
                    " is not a whole number of milliseconds from 0 to " +
                    std::to_string(kMaxScriptMs));
     }
@@ -96,7 +126,7 @@ ScriptEvent parseLine(std::string_view line, int lineNumber,
         wantFields(3, "<ms> " + std::string(verb) + " <key code>");
         const auto code = wholeNumber(f[2], 2147483647);
         if (!code) {
-            throw fail("the key code " + quoted(f[2]) + " is not a whole number");
+            throw fail("the key code " + quoteLine(f[2]) + " is not a whole number");
         }
         event.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
         event.value = static_cast<int>(*code);
@@ -104,7 +134,7 @@ ScriptEvent parseLine(std::string_view line, int lineNumber,
         wantFields(3, "<ms> press <character>");
         const std::string_view ch = f[2];
         if (ch.size() != 1 || ch[0] < '!' || ch[0] > '~') {
-            throw fail(quoted(ch) + " is not one printable ASCII character");
+            throw fail(quoteLine(ch) + " is not one printable ASCII character");
         }
         event.kind = ScriptEvent::Kind::Press;
         event.value = ch[0];
@@ -118,49 +148,161 @@ ScriptEvent parseLine(std::string_view line, int lineNumber,
         } else if (button == "controls") {
             event.kind = ScriptEvent::Kind::ClickControls;
         } else {
-            throw fail("no button " + quoted(button) + " (next, kill or controls)");
+            throw fail("no button " + quoteLine(button) + " (next, kill or controls)");
         }
     } else if (verb == "quit") {
         wantFields(2, "<ms> quit");
         event.kind = ScriptEvent::Kind::Quit;
     } else {
-        throw fail("unknown event " + quoted(verb) + " (down, up, press, click or quit)");
+        throw fail("unknown event " + quoteLine(verb) + " (down, up, press, click or quit)");
     }
     return event;
 }
 
 }  // namespace
 
-ScriptError::ScriptError(int lineNumber, std::string_view line, std::string_view reason)
-    : std::runtime_error(describe(lineNumber, line, reason)), lineNumber_(lineNumber) {}
-
-std::vector<ScriptEvent> parseScript(std::string_view text) {
-    std::vector<ScriptEvent> events;
-    int lineNumber = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        const auto fields = splitFields(line);
-        if (fields.empty() || fields[0].front() == '#') {
+std::string quoteLine(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    const auto escape = [&](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        out += "\\x";
+        out += kHex[u >> 4];
+        out += kHex[u & 0xf];
+    };
+    std::size_t i = 0;
+    for (std::size_t shown = 0; i < text.size() && shown < kShownChars; ++shown) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u < 0x7f) {
+            out += text[i++];
             continue;
         }
-        ScriptEvent event = parseLine(line, lineNumber, fields);
-        if (!events.empty() && event.ms < events.back().ms) {
-            throw ScriptError(lineNumber, line,
-                              "the time goes back from " + std::to_string(events.back().ms) +
-                                  " (line " + std::to_string(events.back().line) + ") to " +
-                                  std::to_string(event.ms));
+        const std::size_t n = u < 0x80 ? 0 : utf8Length(text, i);
+        const bool c1Control =
+            n == 2 && u == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0;
+        if (n == 0) {
+            escape(text[i++]);
+        } else if (c1Control) {
+            escape(text[i++]);
+            escape(text[i++]);
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
         }
-        events.push_back(event);
+    }
+    out += '"';
+    if (i < text.size()) {
+        out += "...";
+    }
+    return out;
+}
+
+ScriptError::ScriptError(std::int64_t lineNumber, std::string_view line, std::string_view reason)
+    : std::runtime_error(describe(lineNumber, line, reason)), lineNumber_(lineNumber) {}
+
+std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNumber) {
+    const Fields fields = splitFields(line);
+    if (fields.size() == 0 || fields[0].front() == '#') {
+        return std::nullopt;
+    }
+    return parseEvent(lineNumber, line, fields);
+}
+
+ScriptReader::ScriptReader(Source source) : source_(std::move(source)), chunk_(kChunkBytes) {}
+
+bool ScriptReader::fill() {
+    if (atEnd_) {
+        return false;
+    }
+    pos_ = 0;
+    end_ = source_(chunk_.data(), chunk_.size());
+    atEnd_ = end_ == 0;
+    return !atEnd_;
+}
+
+void ScriptReader::tooLong(std::string_view start) const {
+    throw ScriptError(lineNumber_, start,
+                      "longer than " + std::to_string(kMaxLineBytes) + " bytes");
+}
+
+bool ScriptReader::nextLine(std::string_view& line) {
+    partial_.clear();
+    bool started = false;
+    for (;;) {
+        if (pos_ == end_ && !fill()) {
+            if (!started) {
+                return false;
+            }
+            line = partial_;  // the last line, without a line end
+            break;
+        }
+        if (!started) {
+            started = true;
+            ++lineNumber_;
+        }
+        const char* begin = chunk_.data() + pos_;
+        const auto* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', end_ - pos_));
+        const std::size_t piece = lineEnd ? static_cast<std::size_t>(lineEnd - begin) : end_ - pos_;
+        if (partial_.size() + piece > kMaxLineBytes + 1) {  // + 1: a "\r" before the "\n"
+            // Enough of its start for the message: no character takes more than four bytes.
+            const std::size_t keep = 4 * kShownChars;
+            std::string start = partial_.substr(0, keep);
+            start.append(begin, std::min(piece, keep - start.size()));
+            tooLong(start);
+        }
+        if (lineEnd) {
+            if (partial_.empty()) {
+                line = std::string_view(begin, piece);
+            } else {
+                partial_.append(begin, piece);
+                line = partial_;
+            }
+            pos_ += piece + 1;
+            break;
+        }
+        partial_.append(begin, piece);
+        pos_ = end_;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    if (line.size() > kMaxLineBytes) {
+        tooLong(line);
+    }
+    return true;
+}
+
+std::optional<ScriptEvent> ScriptReader::next() {
+    std::string_view line;
+    while (nextLine(line)) {
+        std::optional<ScriptEvent> event = parseLine(line, lineNumber_);
+        if (!event) {
+            continue;
+        }
+        if (last_ && event->ms < last_->ms) {
+            throw ScriptError(lineNumber_, line,
+                              "the time goes back from " + std::to_string(last_->ms) + " (line " +
+                                  std::to_string(last_->line) + ") to " +
+                                  std::to_string(event->ms));
+        }
+        last_ = event;
+        return event;
+    }
+    return std::nullopt;
+}
+
+std::vector<ScriptEvent> parseScript(std::string_view text) {
+    ScriptReader reader([&text](char* into, std::size_t size) {
+        const std::size_t n = std::min(size, text.size());
+        if (n > 0) {
+            std::memcpy(into, text.data(), n);
+        }
+        text.remove_prefix(n);
+        return n;
+    });
+    std::vector<ScriptEvent> events;
+    while (auto event = reader.next()) {
+        events.push_back(*event);
     }
     return events;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The simulator's input: one event per line, "<ms> <verb> [argument]". The whole script is read
-// before anything is played, so a bad line never leaves half a run behind.
+// The simulator's input: one event per line, "<ms> <verb> [argument]", read as a stream one line
+// at a time, so that a script of any length is played in the same memory.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,27 +19,71 @@ struct ScriptEvent {
 
     std::int64_t ms = 0;  // virtual milliseconds from the start of the run
     Kind kind = Kind::Quit;
-    int value = 0;  // the key code of Down and Up, the character code of Press
-    int line = 0;   // 1-based line of the script it came from
+    int value = 0;          // the key code of Down and Up, the character code of Press
+    std::int64_t line = 0;  // 1-based line of the script it came from
     bool operator==(const ScriptEvent&) const = default;
 };
 
 // The latest time a script may name; keeps every timer's due time far inside 64 bits.
 inline constexpr std::int64_t kMaxScriptMs = 1'000'000'000'000'000'000;
 
-// A line that cannot be read. what() is one line naming the line number and the line itself.
+// The longest line a script may have, not counting its "\n" or "\r\n". Far above any real event,
+// it keeps a script that is not one (a binary file, an endless line) from filling the memory.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+
+// How much of a bad line a message shows, in characters.
+inline constexpr std::size_t kShownChars = 80;
+
+// A line that cannot be read. what() is one line naming the line number and the line itself,
+// at most its first kShownChars characters, control bytes and broken UTF-8 shown as \xNN.
 class ScriptError : public std::runtime_error {
   public:
-    ScriptError(int lineNumber, std::string_view line, std::string_view reason);
-    int lineNumber() const { return lineNumber_; }
+    ScriptError(std::int64_t lineNumber, std::string_view line, std::string_view reason);
+    std::int64_t lineNumber() const { return lineNumber_; }
 
   private:
-    int lineNumber_;
+    std::int64_t lineNumber_;
 };
 
-// Reads a whole script. Blank lines and lines whose first non-blank character is '#' are skipped;
-// fields are separated by spaces or tabs; a line may end in "\r\n". Throws ScriptError at the
-// first bad line.
+// The text as a message quotes it: in double quotes, at most kShownChars characters (then "..."
+// after the closing quote), control characters and bytes that are not UTF-8 as \xNN.
+std::string quoteLine(std::string_view text);
+
+// Reads one line (without its line end). Nothing for a blank line or one whose first non-blank
+// character is '#'; fields are separated by spaces or tabs. Throws ScriptError for a bad line.
+std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNumber);
+
+// Reads a script one line at a time from a source of bytes, checking that the times never
+// decrease. Holds one chunk of input and at most one line: its memory does not grow with the
+// script.
+class ScriptReader {
+  public:
+    // Fills the buffer with up to 'size' bytes and returns how many; 0 at the end of the script.
+    // May throw: the reader passes its exceptions on.
+    using Source = std::function<std::size_t(char* into, std::size_t size)>;
+
+    explicit ScriptReader(Source source);
+
+    // The next event, or nothing at the end of the script. Throws ScriptError at a bad line.
+    std::optional<ScriptEvent> next();
+
+  private:
+    bool fill();
+    // The next line without its line end, valid until the next call; false at the end.
+    bool nextLine(std::string_view& line);
+    [[noreturn]] void tooLong(std::string_view start) const;
+
+    Source source_;
+    std::vector<char> chunk_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+    std::string partial_;  // a line that runs over the end of a chunk
+    std::int64_t lineNumber_ = 0;
+    std::optional<ScriptEvent> last_;
+};
+
+// A whole script held in memory, read by the same reader: for tests and short scripts.
 std::vector<ScriptEvent> parseScript(std::string_view text);
 
 }  // namespace dovavu::sim

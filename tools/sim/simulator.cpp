@@ -5,10 +5,14 @@ namespace dovavu::sim {
 
 Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
     : options_(options), trace_(trace), flow_(*this, pictures, random_, kTickMs) {
-    flow_.setFrameObserver([this](int n, const Level& level) { trace_.frame(now_, n, level); });
+    if (options_.detail == TraceDetail::Full) {
+        flow_.setFrameObserver([this](int n, const Level& level) {
+            trace_.frame(now_, n, ++frameTicks_[static_cast<std::size_t>(n - 1)], level);
+        });
+    }
 }
 
-void Simulator::run(const std::vector<ScriptEvent>& script) {
+void Simulator::run(ScriptReader& script) {
     now_ = 0;
     trace_.start(kTickMs, options_.frameTop, options_.frameHeight);
     if (options_.startLevel != 0) {
@@ -16,21 +20,21 @@ void Simulator::run(const std::vector<ScriptEvent>& script) {
     } else {
         trace_.title(now_);
     }
-    std::size_t next = 0;
+    std::optional<ScriptEvent> next = script.next();
     for (;;) {
         // This millisecond's events in file order, then its timers.
-        for (; next < script.size() && script[next].ms == now_; ++next) {
-            if (script[next].kind == ScriptEvent::Kind::Quit) {
+        for (; next && next->ms == now_; next = script.next()) {
+            if (next->kind == ScriptEvent::Kind::Quit) {
                 return;
             }
-            deliver(script[next]);
+            deliver(*next);
         }
         flow_.advanceTo(now_);
-        if (flow_.ended() || next == script.size()) {
+        if (flow_.ended() || !next) {
             return;
         }
         // Skip the quiet milliseconds: nothing happens before the next event or timer.
-        std::int64_t until = script[next].ms;
+        std::int64_t until = next->ms;
         const std::int64_t due = flow_.nextDue();
         if (due > now_ && due < until) {
             until = due;
@@ -76,6 +80,7 @@ void Simulator::titleChanged(const TitleState& title) {
 }
 
 void Simulator::levelOpened(int n, const Level&) {
+    frameTicks_[static_cast<std::size_t>(n - 1)] = 0;
     trace_.open(now_, n);
 }
 

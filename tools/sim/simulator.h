@@ -4,9 +4,10 @@
 // The game without windows, on a virtual clock: plays a script against the window flow and
 // traces what happens. Every rule is the engine's; this only delivers events and time.
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
+#include "content/level_design.h"
 #include "level/pictures.h"
 #include "level/random_source.h"
 #include "shell/game_flow.h"
@@ -15,19 +16,25 @@
 
 namespace dovavu::sim {
 
+// How much the trace tells: everything, or only the windows and messages (for bulk runs that
+// only look at how a play ends).
+enum class TraceDetail { Full, Events };
+
 struct SimOptions {
     int startLevel = 0;  // 0: start on the title window
     double frameTop = 0;
-    double frameHeight = 11520;
+    double frameHeight = kDefaultOuterHeightTwips;
+    TraceDetail detail = TraceDetail::Full;
 };
 
 class Simulator final : public WindowHost {
   public:
     Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace);
 
-    // Plays the script to its end, to a quit line, or until the game ends. A picture that
-    // cannot be loaded comes out as PictureError.
-    void run(const std::vector<ScriptEvent>& script);
+    // Plays the script to its end, to a quit line, or until the game ends, reading it one event
+    // ahead. A picture that cannot be loaded comes out as PictureError, a bad line as ScriptError,
+    // a failed write as TraceError.
+    void run(ScriptReader& script);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
     std::int64_t nowMs() const override { return now_; }
@@ -49,6 +56,9 @@ class Simulator final : public WindowHost {
     GameFlow flow_;
     std::int64_t now_ = 0;
     bool titleShown_ = true;
+    // Frame ticks of each level window since it opened, counted here in 64 bits: a run may be
+    // far longer than any play.
+    std::array<std::int64_t, kLevelCount> frameTicks_{};
 };
 
 }  // namespace dovavu::sim

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The simulator's output: one JSON object per line on a buffered stream.
+// The simulator's output: one JSON object per line, formatted straight into a large buffer that
+// goes out in big writes.
 
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "level/level.h"
 
@@ -17,37 +20,53 @@ namespace dovavu::sim {
 void appendNumber(std::string& out, std::int64_t v);
 void appendNumber(std::string& out, float v);
 void appendNumber(std::string& out, double v);
+// A number the trace promises as an integer (the start line's frame): a whole value is written
+// with all its digits and without a sign for zero; any other as a real.
+void appendWhole(std::string& out, double v);
 void appendString(std::string& out, std::string_view s);
+
+// The trace could not be written: what() names where and why.
+class TraceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class TraceWriter {
   public:
-    explicit TraceWriter(std::FILE* out) : out_(out) {}
-    ~TraceWriter() { flush(); }
+    // 'name' is how messages call the stream.
+    explicit TraceWriter(std::FILE* out, std::string name = "standard output");
+    // Writes what is left; a failure here goes unreported, so call flush() first.
+    ~TraceWriter();
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
+    // Every line below throws TraceError as soon as a write fails.
     void start(int tickMs, double frameTop, double frameHeight);
     void title(std::int64_t t);
     void open(std::int64_t t, int level);
     void message(std::int64_t t, std::string_view text);
     void close(std::int64_t t, int level);
     void end(std::int64_t t);
-    // The state as a frame tick of the level left it.
-    void frame(std::int64_t t, int levelNumber, const Level& level);
+    // The state as the level's frame tick number 'tick' (from 1) left it.
+    void frame(std::int64_t t, int levelNumber, std::int64_t tick, const Level& level);
 
-    // Writes out what is buffered; false if the stream has failed at any point.
-    bool flush();
-
-    // The JSON text of one frame line, without its line end.
-    static std::string frameLine(std::int64_t t, int levelNumber, const Level& level);
+    // Writes out what is buffered; throws TraceError if the stream has failed at any point.
+    void flush();
 
   private:
-    void event(std::int64_t t, std::string_view name);
-    void endLine();
+    // Room for n more bytes at the end of the buffer, which is written out first when full.
+    char* reserve(std::size_t n);
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void eventLine(std::int64_t t, std::string_view name, const int* level);
+    void drain();
+    [[noreturn]] void fail(int error);
 
     std::FILE* out_;
-    std::string buffer_;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     bool failed_ = false;
+    std::string failure_;
 };
 
 }  // namespace dovavu::sim
