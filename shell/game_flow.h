@@ -17,18 +17,11 @@
 
 namespace dovavu {
 
-inline constexpr std::string_view kTitleCaption = "Dovavu!";
 inline constexpr std::string_view kStoryFirst =
     "EVIL BLIB:  Bwa Ha ha ha. I am evil blib, lord of the evil blibs.";
 inline constexpr std::string_view kStorySecond =
     "EVIL BLIB: BWA hA HA! i WILL KILL DOVAVU. BWA HA HA.";
-inline constexpr std::string_view kNextCaption = "NEXT >> ";
-inline constexpr std::string_view kKillCaption = "KILL BLIBS";
-inline constexpr std::string_view kControlsCaption = "Controls------------>>>";
 inline constexpr std::string_view kDefeatText = "You died against the blibz!";
-
-// The title window's outer width after "Controls------------>>>", frame included.
-inline constexpr int kWidenedTitleTwips = 13350;
 
 enum class TitleButton { Command1, Command2, Command3 };
 

@@ -9,12 +9,10 @@
 #include <climits>
 #include <cstdio>
 
+#include "ui/captions.h"
+
 namespace dovavu {
 namespace {
-
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A modal box with the text and a single OK button, under the program's name.
 void messageBox(const QString& message) {
@@ -213,8 +211,7 @@ FrameGeometry Game::levelFrame(int n) const {
         return {};
     }
     const QRect frame = window->frameGeometry();
-    return {static_cast<double>(frame.top()) * kTwipsPerPixel,
-            static_cast<double>(frame.height()) * kTwipsPerPixel};
+    return {twipsFromPixels(frame.top()), twipsFromPixels(frame.height())};
 }
 
 void Game::endProgram() {

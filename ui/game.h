@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "level/random_source.h"
+#include "pictures/picture_files.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
-#include "pictures/picture_files.h"
 #include "ui/title_window.h"
 
 namespace dovavu {

@@ -6,12 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "content/units.h"
+
 namespace dovavu {
 namespace {
-
-int pixels(float twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
 
 // The arrows as the level knows them; every other key has no code.
 int keyCode(const QKeyEvent& event) {
@@ -42,8 +40,8 @@ LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Hand
     setPalette(ground);
     setFocusPolicy(Qt::StrongFocus);
     const Rect& client = level.design().clientRect;
-    setGeometry(pixels(client.left), pixels(client.top), pixels(client.width),
-                pixels(client.height));
+    setGeometry(pixelsFromTwips(client.left), pixelsFromTwips(client.top),
+                pixelsFromTwips(client.width), pixelsFromTwips(client.height));
     setEnabled(false);
 }
 

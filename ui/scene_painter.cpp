@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "content/units.h"
+
 namespace dovavu {
 namespace {
 
@@ -17,19 +19,15 @@ bool near(double twips) {
     return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
 }
 
-int pixels(double twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
 // A box in whole logical pixels, or nothing when it lies far outside the window.
 std::optional<QRect> pixelRect(const Rect& r) {
     if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
         return std::nullopt;
     }
-    const int left = pixels(r.left);
-    const int top = pixels(r.top);
-    return QRect(left, top, pixels(static_cast<double>(r.left) + r.width) - left,
-                 pixels(static_cast<double>(r.top) + r.height) - top);
+    const int left = pixelsFromTwips(r.left);
+    const int top = pixelsFromTwips(r.top);
+    return QRect(left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
+                 pixelsFromTwips(static_cast<double>(r.top) + r.height) - top);
 }
 
 // Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
@@ -106,8 +104,8 @@ void addSword(QRegion& area, const Line& sword) {
         return;
     }
     constexpr int kReach = 4;  // half the line's width, and a pixel for rounding
-    const QRect ends = QRect(QPoint(pixels(sword.x1), pixels(sword.y1)),
-                             QPoint(pixels(sword.x2), pixels(sword.y2)))
+    const QRect ends = QRect(QPoint(pixelsFromTwips(sword.x1), pixelsFromTwips(sword.y1)),
+                             QPoint(pixelsFromTwips(sword.x2), pixelsFromTwips(sword.y2)))
                            .normalized();
     area += ends.adjusted(-kReach, -kReach, kReach, kReach);
 }

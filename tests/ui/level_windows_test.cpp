@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "content/units.h"
 #include "game_fixture.h"
 #include "ui/scene_painter.h"
 
@@ -75,9 +76,10 @@ bool isWhite(QRgb c) {
 }
 
 QRect pixelBox(const Rect& r) {
-    const auto px = [](double t) { return static_cast<int>(std::lround(t / kTwipsPerPixel)); };
-    return {px(r.left), px(r.top), px(r.left + r.width) - px(r.left),
-            px(r.top + r.height) - px(r.top)};
+    const int left = pixelsFromTwips(r.left);
+    const int top = pixelsFromTwips(r.top);
+    return {left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
+            pixelsFromTwips(static_cast<double>(r.top) + r.height) - top};
 }
 
 double distanceToSword(const Line& s, QPointF p) {
@@ -582,7 +584,6 @@ void LevelWindowsTest::rendering() {
     without.platform(Platform::Shape4).width = 0;
     QCOMPARE(render(far), render(without));
 }
-
 
 void LevelWindowsTest::screenKeepsUpWithPlay_data() {
     QTest::addColumn<int>("level");
