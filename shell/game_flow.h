@@ -91,10 +91,11 @@ class GameFlow {
         frameObserver_ = std::move(observer);
     }
 
+    // Level n, 1 to 6: a number outside throws std::out_of_range, the one check of it.
     bool levelOpen(int n) const;
-    bool levelVisible(int n) const;
-    bool levelEnabled(int n) const;
-    Level* level(int n);
+    // The open level of window n; asking for a closed one throws std::logic_error.
+    Level& level(int n);
+    const Level& level(int n) const;
     // The level window that receives keys, or 0.
     int activeLevel() const;
     LevelState& levelState(int n);
@@ -102,6 +103,7 @@ class GameFlow {
 
   private:
     struct Slot;
+    static std::size_t index(int n);
     Slot& slot(int n);
     const Slot& slot(int n) const;
 

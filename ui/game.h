@@ -49,6 +49,8 @@ class Game final : public QObject, private WindowHost {
 
     GameFlow& flow() { return flow_; }
     TitleWindow& titleWindow() { return *title_; }
+    // Level n's window, or null while the level is closed; n outside 1 to 6 throws
+    // std::out_of_range.
     LevelWindow* levelWindow(int n) const;
     // The program has ended or is ending: nothing of the game runs any more.
     bool over() const { return over_; }

@@ -25,9 +25,8 @@ int keyCode(const QKeyEvent& event) {
 
 }  // namespace
 
-LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Handlers handlers)
-    : number_(n),
-      level_(level),
+LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers)
+    : level_(level),
       pictures_(std::move(pictures)),
       handlers_(std::move(handlers)),
       requested_(level.scene()) {
@@ -62,7 +61,7 @@ void LevelWindow::takeFocus() {
 
 void LevelWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    paintScene(painter, size(), level_.scene(), level_.design(), pictures_);
+    paintScene(painter, size(), level_.scene(), pictures_);
 }
 
 void LevelWindow::keyPressEvent(QKeyEvent* event) {

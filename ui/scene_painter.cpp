@@ -45,17 +45,11 @@ void drawImage(QPainter& painter, const Image& image, const PictureLookup& looku
     }
 }
 
-// A solid platform: black fill and, when bordered, a one-pixel black outline inside its box.
-void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
+// A solid platform: black to its edges.
+void drawPlatform(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
-    if (!box || box->isEmpty()) {
-        return;
-    }
-    painter.fillRect(*box, Qt::black);
-    if (bordered) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box->adjusted(0, 0, -1, -1));
+    if (box && !box->isEmpty()) {
+        painter.fillRect(*box, Qt::black);
     }
 }
 
@@ -159,8 +153,7 @@ const QImage* builtInPicture(BuiltIn which) {
 static_assert(static_cast<int>(SceneObject::Shape8) - static_cast<int>(SceneObject::Shape1) ==
               static_cast<int>(Platform::Shape8) - static_cast<int>(Platform::Shape1));
 
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
-                const PictureLookup& picture) {
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     for (const SceneObject object : kDrawingOrder) {
         switch (object) {
@@ -183,8 +176,7 @@ void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDe
                 // The platforms follow one another in the same order in both lists.
                 const auto p = static_cast<Platform>(static_cast<int>(object) -
                                                      static_cast<int>(SceneObject::Shape1));
-                drawPlatform(painter, scene.platform(p),
-                             p != Platform::Shape2 || design.shape2Bordered);
+                drawPlatform(painter, scene.platform(p));
                 break;
             }
             case SceneObject::shape7:

@@ -176,9 +176,9 @@ void LevelWindowsTest::sixVictoriesEndTheProgram() {
     // Everything is gone from the screen, and nothing runs any more.
     QVERIFY(!f.game.titleWindow().isVisible());
     QVERIFY(!f.game.levelWindow(6)->isVisible());
-    const int ticks = f.game.flow().level(6)->frameTicks();
+    const int ticks = f.game.flow().level(6).frameTicks();
     f.advance(100);
-    QCOMPARE(f.game.flow().level(6)->frameTicks(), ticks);
+    QCOMPARE(f.game.flow().level(6).frameTicks(), ticks);
 }
 
 void LevelWindowsTest::defeatReturnsToTheTitle() {
@@ -195,10 +195,11 @@ void LevelWindowsTest::defeatReturnsToTheTitle() {
     QVERIFY(f.game.levelWindow(4) != nullptr);
     int ticksWhileOpen = -1;
     f.boxes.whileOpen = [&] {
-        if (const Level* level = f.game.flow().level(4)) {
-            const int before = level->frameTicks();
+        if (f.game.flow().levelOpen(4)) {
+            const Level& level = f.game.flow().level(4);
+            const int before = level.frameTicks();
             f.advance(500);
-            ticksWhileOpen = level->frameTicks() - before;
+            ticksWhileOpen = level.frameTicks() - before;
         }
     };
     for (int i = 0; i < 2000 && f.game.flow().levelOpen(4); ++i) {
@@ -229,7 +230,7 @@ void LevelWindowsTest::defeatReturnsToTheTitle() {
     QVERIFY(f.game.flow().levelOpen(1));
     QVERIFY(!title.isVisible());
     const LevelDesign& design = levelDesign(1);
-    const Scene& scene = f.game.flow().level(1)->scene();
+    const Scene& scene = f.game.flow().level(1).scene();
     QCOMPARE(scene.key.box, design.key);
     QCOMPARE(scene.image1.box.left, design.image1.left);
     QCOMPARE(scene.image1.box.top, design.image1.top);
@@ -268,9 +269,9 @@ void LevelWindowsTest::windowProperties() {
     QVERIFY(!f.game.titleWindow().isEnabled());
     // The level timer is armed for the next tick of the open level.
     QCOMPARE(f.game.flow().nextDue(), f.now + kTickMs);
-    const int ticks = f.game.flow().level(level)->frameTicks();
+    const int ticks = f.game.flow().level(level).frameTicks();
     f.advance(kTickMs);
-    QCOMPARE(f.game.flow().level(level)->frameTicks(), ticks + 1);
+    QCOMPARE(f.game.flow().level(level).frameTicks(), ticks + 1);
 }
 
 void LevelWindowsTest::levelWindowStartsDisabled() {
@@ -283,7 +284,7 @@ void LevelWindowsTest::levelWindowStartsDisabled() {
     StandardRandom random;
     LevelState state;
     const Level level(levelDesign(2), state, pictures, random, view, 0, kTickMs);
-    LevelWindow window(2, level, [](const Picture&) { return nullptr; }, {});
+    LevelWindow window(level, [](const Picture&) { return nullptr; }, {});
     QVERIFY(!window.isEnabled());
     QVERIFY(!window.isVisible());
     QCOMPARE(window.focusPolicy(), Qt::StrongFocus);
@@ -353,7 +354,7 @@ void LevelWindowsTest::characterKeys() {
     GameFixture f;
     f.game.enter([&] { f.game.flow().startAtLevel(1); });
     QWidget* window = f.game.levelWindow(1);
-    const Level& level = *f.game.flow().level(1);
+    const Level& level = f.game.flow().level(1);
     const Rect keyBefore = level.scene().key.box;
 
     sendKey(window, QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text, false);
@@ -391,9 +392,9 @@ void LevelWindowsTest::closingAWindowEndsTheProgram() {
     QVERIFY(!f.game.titleWindow().isVisible());
     QVERIFY(f.boxes.seen.isEmpty());
     if (level > 0) {
-        const int ticks = f.game.flow().level(level)->frameTicks();
+        const int ticks = f.game.flow().level(level).frameTicks();
         f.advance(100);
-        QCOMPARE(f.game.flow().level(level)->frameTicks(), ticks);
+        QCOMPARE(f.game.flow().level(level).frameTicks(), ticks);
     }
 }
 
@@ -410,7 +411,7 @@ void LevelWindowsTest::rendering() {
     f.game.enter([&] { f.game.flow().startAtLevel(level); });
     LevelWindow* window = f.game.levelWindow(level);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const Scene& opened = f.game.flow().level(level)->scene();
+    const Scene& opened = f.game.flow().level(level).scene();
     const LevelDesign& design = levelDesign(level);
 
     PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
@@ -425,7 +426,7 @@ void LevelWindowsTest::rendering() {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::red);
         QPainter painter(&image);
-        paintScene(painter, size, scene, design, lookup);
+        paintScene(painter, size, scene, lookup);
         return image;
     };
 
@@ -621,19 +622,18 @@ void LevelWindowsTest::screenKeepsUpWithPlay() {
     const auto painted = [&] {
         QImage image(onScreen().size(), QImage::Format_RGB32);
         QPainter painter(&image);
-        paintScene(painter, image.size(), f.game.flow().level(level)->scene(), levelDesign(level),
-                   lookup);
+        paintScene(painter, image.size(), f.game.flow().level(level).scene(), lookup);
         return image;
     };
 
     const char* const keys = "cvxcv";
     f.game.flow().keyDown(kKeyRight);
-    for (int tick = 1; tick <= 400 && f.game.flow().level(level) != nullptr; ++tick) {
+    for (int tick = 1; tick <= 400 && f.game.flow().levelOpen(level); ++tick) {
         if (tick % 80 == 0) {
             f.game.flow().keyPress(keys[tick / 80 - 1]);
         }
         f.advance(kTickMs);
-        if (tick % 40 == 0 && f.game.flow().level(level) != nullptr) {
+        if (tick % 40 == 0 && f.game.flow().levelOpen(level)) {
             const QImage screen = onScreen();
             QCOMPARE(screen, painted());
         }
