@@ -52,6 +52,8 @@ class Game final : public QObject, private WindowHost {
     // Level n's window, or null while the level is closed; n outside 1 to 6 throws
     // std::out_of_range.
     LevelWindow* levelWindow(int n) const;
+    // Whether the level timer is armed; never while no level window is open.
+    bool levelTimerArmed() const { return timer_.isActive(); }
     // The program has ended or is ending: nothing of the game runs any more.
     bool over() const { return over_; }
 
