@@ -661,14 +661,16 @@ void LevelWindowsTest::screenKeepsUpWithPlay() {
 
 void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey_data() {
     QTest::addColumn<int>("level");
-    QTest::addRow("level_1_shape7_carries_left") << 1;
-    QTest::addRow("level_2_shape7_carries_up") << 2;
+    QTest::addColumn<bool>("carriedLeft");  // or else up
+    QTest::addRow("level_1_shape7_carries_left") << 1 << true;
+    QTest::addRow("level_2_shape7_carries_up") << 2 << false;
 }
 
 // The hero starts standing on shape7, which carries it along at every tick; then "p" puts the
 // key onto the hero. Both leave their old place to be painted white again.
 void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey() {
     QFETCH(int, level);
+    QFETCH(bool, carriedLeft);
     LevelDesign design = levelDesign(level);
     const Rect shape7 = design.platform(Platform::shape7);
     design.image1.left = shape7.left;
@@ -694,7 +696,9 @@ void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey() {
         const auto [screen, whole] = shownAndWhole();
         QCOMPARE(screen, whole);
     }
-    QVERIFY(!(play.scene().platform(Platform::shape7) == shape7));  // it has carried the hero
+    // It has carried the hero.
+    const Rect& carried = play.scene().platform(Platform::shape7);
+    QVERIFY(carriedLeft ? carried.left < shape7.left : carried.top < shape7.top);
 
     const Rect key = play.scene().key.box;
     play.keyPress(kCharKey);
