@@ -2,6 +2,7 @@
 #include "shell/game_flow.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace dovavu {
 
@@ -23,17 +24,22 @@ struct GameFlow::Slot final : LevelWindowView {
 GameFlow::GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random, int tickMs)
     : host_(host), pictures_(pictures), random_(random), tickMs_(tickMs) {
     for (int n = 1; n <= kLevelCount; ++n) {
-        slots_[static_cast<std::size_t>(n - 1)] = std::make_unique<Slot>(host_, n);
+        slots_[index(n)] = std::make_unique<Slot>(host_, n);
     }
 }
 
 GameFlow::~GameFlow() = default;
 
-GameFlow::Slot& GameFlow::slot(int n) {
+std::size_t GameFlow::index(int n) {
     if (n < 1 || n > kLevelCount) {
-        throw std::out_of_range("no such level");
+        throw std::out_of_range("no level " + std::to_string(n) + ": the levels are 1 to " +
+                                std::to_string(kLevelCount));
     }
-    return *slots_[static_cast<std::size_t>(n - 1)];
+    return static_cast<std::size_t>(n - 1);
+}
+
+GameFlow::Slot& GameFlow::slot(int n) {
+    return *slots_[index(n)];
 }
 
 const GameFlow::Slot& GameFlow::slot(int n) const {
@@ -43,17 +49,18 @@ const GameFlow::Slot& GameFlow::slot(int n) const {
 bool GameFlow::levelOpen(int n) const {
     return slot(n).level != nullptr;
 }
-bool GameFlow::levelVisible(int n) const {
-    return slot(n).visible;
+Level& GameFlow::level(int n) {
+    Slot& s = slot(n);
+    if (!s.level) {
+        throw std::logic_error("level " + std::to_string(n) + " is not open");
+    }
+    return *s.level;
 }
-bool GameFlow::levelEnabled(int n) const {
-    return slot(n).enabled;
-}
-const Level* GameFlow::level(int n) const {
-    return slot(n).level.get();
+const Level& GameFlow::level(int n) const {
+    return const_cast<GameFlow*>(this)->level(n);
 }
 LevelState& GameFlow::levelState(int n) {
-    return states_[static_cast<std::size_t>(n - 1)];
+    return states_[index(n)];
 }
 
 int GameFlow::activeLevel() const {
@@ -102,7 +109,7 @@ void GameFlow::bolARRY() {
 }
 
 void GameFlow::startAtLevel(int n) {
-    slot(n);  // rejects a level that does not exist before anything changes
+    index(n);  // rejects a level that does not exist before anything changes
     clickNext();
     setTitleEnabled(false);
     setTitleVisible(false);
@@ -166,19 +173,19 @@ void GameFlow::closeLevel(int n) {
 
 void GameFlow::keyDown(int keyCode) {
     if (const int n = activeLevel()) {
-        slot(n).level->keyDown(keyCode);
+        level(n).keyDown(keyCode);
     }
 }
 
 void GameFlow::keyUp(int keyCode) {
     if (const int n = activeLevel()) {
-        slot(n).level->keyUp(keyCode);
+        level(n).keyUp(keyCode);
     }
 }
 
 void GameFlow::keyPress(int charCode) {
     if (const int n = activeLevel()) {
-        slot(n).level->keyPress(charCode);
+        level(n).keyPress(charCode);
     }
 }
 
@@ -188,11 +195,11 @@ void GameFlow::advanceTo(std::int64_t now) {
     // A victory opens the next window while this loop runs; it starts with its own first tick.
     std::array<bool, kLevelCount> wasOpen{};
     for (int n = 1; n <= kLevelCount; ++n) {
-        wasOpen[static_cast<std::size_t>(n - 1)] = levelOpen(n);
+        wasOpen[index(n)] = levelOpen(n);
     }
     for (int n = 1; n <= kLevelCount && !ended_; ++n) {
         Slot& s = slot(n);
-        if (!wasOpen[static_cast<std::size_t>(n - 1)] || !s.level) {
+        if (!wasOpen[index(n)] || !s.level) {
             continue;
         }
         std::function<void(const Level&)> observer;

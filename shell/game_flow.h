@@ -17,18 +17,11 @@
 
 namespace dovavu {
 
-inline constexpr std::string_view kTitleCaption = "Dovavu!";
 inline constexpr std::string_view kStoryFirst =
     "EVIL BLIB:  Bwa Ha ha ha. I am evil blib, lord of the evil blibs.";
 inline constexpr std::string_view kStorySecond =
     "EVIL BLIB: BWA hA HA! i WILL KILL DOVAVU. BWA HA HA.";
-inline constexpr std::string_view kNextCaption = "NEXT >> ";
-inline constexpr std::string_view kKillCaption = "KILL BLIBS";
-inline constexpr std::string_view kControlsCaption = "Controls------------>>>";
 inline constexpr std::string_view kDefeatText = "You died against the blibz!";
-
-// The title window's outer width after "Controls------------>>>", frame included.
-inline constexpr int kWidenedTitleTwips = 13350;
 
 enum class TitleButton { Command1, Command2, Command3 };
 
@@ -98,10 +91,11 @@ class GameFlow {
         frameObserver_ = std::move(observer);
     }
 
+    // Level n, 1 to 6: a number outside throws std::out_of_range, the one check of it.
     bool levelOpen(int n) const;
-    bool levelVisible(int n) const;
-    bool levelEnabled(int n) const;
-    const Level* level(int n) const;
+    // The open level of window n; asking for a closed one throws std::logic_error.
+    Level& level(int n);
+    const Level& level(int n) const;
     // The level window that receives keys, or 0.
     int activeLevel() const;
     LevelState& levelState(int n);
@@ -109,6 +103,7 @@ class GameFlow {
 
   private:
     struct Slot;
+    static std::size_t index(int n);
     Slot& slot(int n);
     const Slot& slot(int n) const;
 

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "ui/captions.h"
 
 namespace dovavu {
 namespace {
-
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A modal box with the text and a single OK button, under the program's name.
 void messageBox(const QString& message) {
@@ -26,6 +26,11 @@ void messageBox(const QString& message) {
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
     box.exec();
+}
+
+// Where level n's window is kept; at() rejects a level that does not exist.
+std::size_t slot(int n) {
+    return static_cast<std::size_t>(n - 1);
 }
 
 }  // namespace
@@ -63,10 +68,7 @@ void Game::start() {
 }
 
 LevelWindow* Game::levelWindow(int n) const {
-    if (n < 1 || n > kLevelCount) {
-        return nullptr;
-    }
-    return levels_[static_cast<std::size_t>(n - 1)].get();
+    return levels_.at(slot(n)).get();
 }
 
 void Game::enter(const std::function<void()>& action) {
@@ -172,9 +174,9 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
-    auto& window = levels_[static_cast<std::size_t>(n - 1)];
+    auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
-        n, level, [this](const Picture& which) { return picture(which); },
+        level, [this](const Picture& which) { return picture(which); },
         LevelWindow::Handlers{
             .keyDown = [this](int code) { enter([this, code] { flow_.keyDown(code); }); },
             .keyUp = [this](int code) { enter([this, code] { flow_.keyUp(code); }); },
@@ -200,21 +202,22 @@ void Game::levelChanged(int n, bool visible, bool enabled) {
 }
 
 void Game::levelClosed(int n) {
-    auto& window = levels_[static_cast<std::size_t>(n - 1)];
+    auto& window = levels_.at(slot(n));
     if (window) {
         window->hide();
         window.reset();
     }
 }
 
+// Only an open level asks, and its window opened with it: without one there is no frame to
+// measure, and a made-up one would read as a hero fallen out of it.
 FrameGeometry Game::levelFrame(int n) const {
     const LevelWindow* window = levelWindow(n);
     if (window == nullptr) {
-        return {};
+        throw std::logic_error("level " + std::to_string(n) + " has no window to measure");
     }
     const QRect frame = window->frameGeometry();
-    return {static_cast<double>(frame.top()) * kTwipsPerPixel,
-            static_cast<double>(frame.height()) * kTwipsPerPixel};
+    return {twipsFromPixels(frame.top()), twipsFromPixels(frame.height())};
 }
 
 void Game::endProgram() {

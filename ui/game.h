@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "level/random_source.h"
+#include "pictures/picture_files.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
-#include "pictures/picture_files.h"
 #include "ui/title_window.h"
 
 namespace dovavu {
@@ -49,7 +49,11 @@ class Game final : public QObject, private WindowHost {
 
     GameFlow& flow() { return flow_; }
     TitleWindow& titleWindow() { return *title_; }
+    // Level n's window, or null while the level is closed; n outside 1 to 6 throws
+    // std::out_of_range.
     LevelWindow* levelWindow(int n) const;
+    // Whether the level timer is armed; never while no level window is open.
+    bool levelTimerArmed() const { return timer_.isActive(); }
     // The program has ended or is ending: nothing of the game runs any more.
     bool over() const { return over_; }
 

@@ -6,12 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "content/units.h"
+
 namespace dovavu {
 namespace {
-
-int pixels(float twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
 
 // The arrows as the level knows them; every other key has no code.
 int keyCode(const QKeyEvent& event) {
@@ -27,9 +25,8 @@ int keyCode(const QKeyEvent& event) {
 
 }  // namespace
 
-LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Handlers handlers)
-    : number_(n),
-      level_(level),
+LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers)
+    : level_(level),
       pictures_(std::move(pictures)),
       handlers_(std::move(handlers)),
       requested_(level.scene()) {
@@ -42,8 +39,8 @@ LevelWindow::LevelWindow(int n, const Level& level, PictureLookup pictures, Hand
     setPalette(ground);
     setFocusPolicy(Qt::StrongFocus);
     const Rect& client = level.design().clientRect;
-    setGeometry(pixels(client.left), pixels(client.top), pixels(client.width),
-                pixels(client.height));
+    setGeometry(pixelsFromTwips(client.left), pixelsFromTwips(client.top),
+                pixelsFromTwips(client.width), pixelsFromTwips(client.height));
     setEnabled(false);
 }
 
@@ -64,7 +61,7 @@ void LevelWindow::takeFocus() {
 
 void LevelWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    paintScene(painter, size(), level_.scene(), level_.design(), pictures_);
+    paintScene(painter, size(), level_.scene(), pictures_);
 }
 
 void LevelWindow::keyPressEvent(QKeyEvent* event) {

@@ -22,11 +22,9 @@ class LevelWindow : public QWidget {
         std::function<void()> closedByUser;
     };
 
-    // The window of level n over its open level; created at the designed client rectangle,
-    // disabled, not yet shown.
-    LevelWindow(int n, const Level& level, PictureLookup pictures, Handlers handlers);
-
-    int number() const { return number_; }
+    // The window over an open level; created at the designed client rectangle, disabled, not
+    // yet shown.
+    LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers);
 
     // Asks for a repaint of what differs from the scene last asked for.
     void refresh();
@@ -40,7 +38,6 @@ class LevelWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    int number_;
     const Level& level_;
     PictureLookup pictures_;
     Handlers handlers_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "content/units.h"
 #include "level/sword.h"
 
 namespace dovavu {
@@ -19,19 +20,15 @@ bool near(double twips) {
     return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
 }
 
-int pixels(double twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
-
 // A box in whole logical pixels, or nothing when it lies far outside the window.
 std::optional<QRect> pixelRect(const Rect& r) {
     if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
         return std::nullopt;
     }
-    const int left = pixels(r.left);
-    const int top = pixels(r.top);
-    return QRect(left, top, pixels(static_cast<double>(r.left) + r.width) - left,
-                 pixels(static_cast<double>(r.top) + r.height) - top);
+    const int left = pixelsFromTwips(r.left);
+    const int top = pixelsFromTwips(r.top);
+    return QRect(left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
+                 pixelsFromTwips(static_cast<double>(r.top) + r.height) - top);
 }
 
 // Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
@@ -49,17 +46,11 @@ void drawImage(QPainter& painter, const Image& image, const PictureLookup& looku
     }
 }
 
-// A solid platform: black fill and, when bordered, a one-pixel black outline inside its box.
-void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
+// A solid platform: black to its edges.
+void drawPlatform(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
-    if (!box || box->isEmpty()) {
-        return;
-    }
-    painter.fillRect(*box, Qt::black);
-    if (bordered) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box->adjusted(0, 0, -1, -1));
+    if (box && !box->isEmpty()) {
+        painter.fillRect(*box, Qt::black);
     }
 }
 
@@ -109,8 +100,8 @@ void addSword(QRegion& area, const Line& sword) {
         return;
     }
     constexpr int kReach = 4;  // half the line's width, and a pixel for rounding
-    const QRect ends = QRect(QPoint(pixels(sword.x1), pixels(sword.y1)),
-                             QPoint(pixels(sword.x2), pixels(sword.y2)))
+    const QRect ends = QRect(QPoint(pixelsFromTwips(sword.x1), pixelsFromTwips(sword.y1)),
+                             QPoint(pixelsFromTwips(sword.x2), pixelsFromTwips(sword.y2)))
                            .normalized();
     area += ends.adjusted(-kReach, -kReach, kReach, kReach);
 }
@@ -161,8 +152,7 @@ const QImage* builtInPicture(BuiltIn which) {
     return nullptr;
 }
 
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign&,
-                const PictureLookup& picture) {
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     for (const DrawnObject& object : kDrawingOrder) {
         const auto i = static_cast<std::size_t>(object.index);
@@ -174,8 +164,7 @@ void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDe
                 if (static_cast<Platform>(object.index) == Platform::shape7) {
                     drawShape7(painter, scene.platforms[i]);
                 } else {
-                    drawPlatform(painter, scene.platforms[i],
-                                 static_cast<Platform>(object.index) != Platform::Shape2);
+                    drawPlatform(painter, scene.platforms[i]);
                 }
                 break;
             case DrawnObject::Kind::Key:

@@ -19,8 +19,7 @@ namespace dovavu {
 using PictureLookup = std::function<const QImage*(const Picture&)>;
 
 // Paints the scene over a white ground of the given size (logical pixels).
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
-                const PictureLookup& picture);
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture);
 
 // The part of the window (logical pixels) that must be painted again when the scene goes from
 // before to after: where every object that moved or changed its picture was and is now.

@@ -10,17 +10,16 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include "content/title_layout.h"
+#include "ui/captions.h"
+
 namespace dovavu {
 namespace {
 
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Places and sizes are designed in twips, 15 to a logical pixel.
-QRect twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
+// A control's designed place in logical pixels.
+QRect pixelBox(const TwipsBox& b) {
+    return {pixelsFromTwips(b.left), pixelsFromTwips(b.top), pixelsFromTwips(b.width),
+            pixelsFromTwips(b.height)};
 }
 
 // The story's font. Linux rarely has it; Comic Neue is drawn to match it, so the label still asks
@@ -36,10 +35,11 @@ QFont storyFont() {
     return font;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption, QRect place) {
+QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption,
+                        const TwipsBox& place) {
     auto* button = new QPushButton(text(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(place);
+    button->setGeometry(pixelBox(place));
     button->setAutoDefault(false);
     // The buttons were laid out for the small dialog font of the game's era; at the desktop's
     // usual size "Controls------------>>>" would not fit its button.
@@ -54,11 +54,12 @@ QPushButton* makeButton(QWidget* parent, const char* name, std::string_view capt
 TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(text(kTitleCaption));
-    resize(5505 / kTwipsPerPixel, 8490 / kTwipsPerPixel);
+    const TitleLayout& layout = kTitleLayout;
+    resize(pixelsFromTwips(layout.clientWidth), pixelsFromTwips(layout.clientHeight));
 
     label1_ = new QLabel(text(kStoryFirst), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(twips(600, 360, 4095, 2775));
+    label1_->setGeometry(pixelBox(layout.label1));
     label1_->setFont(storyFont());
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -68,18 +69,18 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     image1_->setObjectName(QStringLiteral("Image1"));
     const QPixmap villain(QStringLiteral(":/pictures/villain.png"));
     image1_->setPixmap(villain);
-    image1_->setGeometry(QRect(twips(120, 3600, 0, 0).topLeft(), villain.size()));
+    image1_->setGeometry(QRect(pixelBox(layout.image1).topLeft(), villain.size()));
 
-    command1_ = makeButton(this, "Command1", kNextCaption, twips(4080, 3600, 1335, 375));
-    command2_ = makeButton(this, "Command2", kKillCaption, twips(4080, 3600, 1335, 375));
+    command1_ = makeButton(this, "Command1", kNextCaption, layout.command1);
+    command2_ = makeButton(this, "Command2", kKillCaption, layout.command2);
     command2_->hide();
     command2_->raise();  // in front of Command1, which it hides once shown
-    command3_ = makeButton(this, "Command3", kControlsCaption, twips(3480, 7800, 1815, 615));
+    command3_ = makeButton(this, "Command3", kControlsCaption, layout.command3);
 
     // Right of the client area: only a widened window shows it.
     image2_ = new QLabel(this);
     image2_->setObjectName(QStringLiteral("Image2"));
-    image2_->setGeometry(twips(5760, 480, 7440, 5640));
+    image2_->setGeometry(pixelBox(layout.image2));
     image2_->setPixmap(
         QPixmap(QStringLiteral(":/pictures/controls.png"))
             .scaled(image2_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -132,7 +133,7 @@ void TitleWindow::apply(const TitleState& state) {
 
 void TitleWindow::widen() {
     const int frame = frameGeometry().width() - width();
-    resize(kWidenedTitleTwips / kTwipsPerPixel - frame, height());
+    resize(pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame, height());
 }
 
 bool TitleWindow::eventFilter(QObject* watched, QEvent* event) {

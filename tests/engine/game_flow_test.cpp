@@ -2,6 +2,7 @@
 // The window flow: the title window, the start of play, victories, defeats and the end.
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,9 @@ struct Flow {
     GameFlow flow{host, pictures, random, kTickMs};
 };
 
-class TitleWindow : public ::testing::Test, protected Flow {};
+class TitleFlow : public ::testing::Test, protected Flow {};
 
-TEST_F(TitleWindow, TellsTheStoryInTwoStepsAndLosesClicksOnHiddenOrDisabledButtons) {
+TEST_F(TitleFlow, TellsTheStoryInTwoStepsAndLosesClicksOnHiddenOrDisabledButtons) {
     const TitleState& t = flow.title();
     EXPECT_EQ(t.labelText, kStoryFirst);
     EXPECT_TRUE(t.command1Enabled);
@@ -101,7 +102,7 @@ TEST_F(TitleWindow, TellsTheStoryInTwoStepsAndLosesClicksOnHiddenOrDisabledButto
     EXPECT_FALSE(flow.levelOpen(1));
 }
 
-TEST_F(TitleWindow, KillBlibsHidesTheTitleThenOpensShowsAndEnablesLevelOne) {
+TEST_F(TitleFlow, KillBlibsHidesTheTitleThenOpensShowsAndEnablesLevelOne) {
     flow.clickNext();
     log.clear();
     host.now = 500;
@@ -137,7 +138,7 @@ TEST_F(LevelFlow, AVictoryShowsItsMessageThenOpensTheNextLevelThenClosesThisOne)
     EXPECT_FALSE(flow.levelOpen(1));
     EXPECT_EQ(flow.activeLevel(), 2);
     // Level 2 opened at 10: its first frame tick comes after the transition, at 20.
-    EXPECT_EQ(flow.level(2)->frameTicks(), 0);
+    EXPECT_EQ(flow.level(2).frameTicks(), 0);
     EXPECT_EQ(flow.nextDue(), 20);
     EXPECT_FALSE(flow.title().visible);
 }
@@ -191,7 +192,7 @@ TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {
     host.frames.clear();
     flow.clickKill();
     ASSERT_EQ(flow.activeLevel(), 1);
-    const Scene& scene = flow.level(1)->scene();
+    const Scene& scene = flow.level(1).scene();
     EXPECT_EQ(scene.key.box, levelDesign(1).key);
     EXPECT_EQ(scene.image1.box, levelDesign(1).image1);
 }
@@ -240,7 +241,7 @@ TEST_F(LevelFlow, ADefeatInLevelFourLeadsBackToLevelOne) {
     flow.clickKill();
     EXPECT_EQ(flow.activeLevel(), 1);
     EXPECT_FALSE(flow.levelOpen(4));
-    EXPECT_EQ(flow.level(1)->frameTicks(), 0);
+    EXPECT_EQ(flow.level(1).frameTicks(), 0);
 }
 
 // Left with the right arrow held and a swing under way, level 3 is entered again through levels
@@ -274,18 +275,18 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
     // The scene itself is built afresh: enemies alive at their designed places.
     EXPECT_EQ(state.enemyDead, (std::array<std::int16_t, 4>{0, 0, 0, 0}));
     for (int i = 0; i < kEnemyCount; ++i) {
-        EXPECT_EQ(flow.level(3)->scene().blib[static_cast<std::size_t>(i)].box,
+        EXPECT_EQ(flow.level(3).scene().blib[static_cast<std::size_t>(i)].box,
                   levelDesign(3).blib[static_cast<std::size_t>(i)]);
     }
     step();
     EXPECT_EQ(state.swingAngle, static_cast<float>(left.swingAngle + 0.1));
-    EXPECT_EQ(flow.level(3)->scene().image1.box.left, 0 + 15);  // in the air at the start
+    EXPECT_EQ(flow.level(3).scene().image1.box.left, 0 + 15);  // in the air at the start
 
     // Pressing and releasing the arrow ends the walk.
     flow.keyDown(kKeyRight);
     flow.keyUp(kKeyRight);
     step();
-    EXPECT_EQ(flow.level(3)->scene().image1.box.left, 15);
+    EXPECT_EQ(flow.level(3).scene().image1.box.left, 15);
 }
 
 TEST_F(LevelFlow, LevelOneForgetsTheArrowsHeldWhenItWasLeft) {
@@ -299,7 +300,7 @@ TEST_F(LevelFlow, LevelOneForgetsTheArrowsHeldWhenItWasLeft) {
     flow.clickKill();
     EXPECT_EQ(flow.levelState(1).rightHeld, 0);
     step();
-    EXPECT_EQ(flow.level(1)->scene().image1.box.left, 960);
+    EXPECT_EQ(flow.level(1).scene().image1.box.left, 960);
 }
 
 TEST_F(LevelFlow, AFailingPictureIsNotCaught) {
@@ -319,6 +320,23 @@ TEST_F(LevelFlow, AFailingPictureIsNotCaught) {
         },
         PictureError);
     EXPECT_EQ(other.host.now, 250);
+}
+
+// A level number outside 1 to 6 is refused where it comes in, before anything changes; asking for
+// the level of a closed window is a fault of the caller, never a null to trip over later.
+TEST_F(LevelFlow, ALevelThatDoesNotExistOrIsClosedIsAnError) {
+    for (const int n : {0, -1, kLevelCount + 1}) {
+        SCOPED_TRACE(n);
+        EXPECT_THROW(flow.startAtLevel(n), std::out_of_range);
+        EXPECT_THROW((void)flow.levelOpen(n), std::out_of_range);
+        EXPECT_THROW((void)flow.level(n), std::out_of_range);
+        EXPECT_THROW((void)flow.levelState(n), std::out_of_range);
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(flow.title().labelText, kStoryFirst);
+    EXPECT_THROW((void)flow.level(1), std::logic_error);
+    startPlay();
+    EXPECT_THROW((void)flow.level(2), std::logic_error);
 }
 
 }  // namespace

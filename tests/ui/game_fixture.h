@@ -13,7 +13,7 @@
 
 #include "ui/game.h"
 
-namespace dovavu::testing {
+namespace dovavu::test {
 
 struct SeenBox {
     QString caption;
@@ -72,4 +72,4 @@ struct GameFixture {
     Game game;
 };
 
-}  // namespace dovavu::testing
+}  // namespace dovavu::test

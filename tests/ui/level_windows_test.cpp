@@ -8,12 +8,13 @@
 #include <QScreen>
 #include <QTest>
 #include <cmath>
+#include <utility>
 
+#include "content/units.h"
 #include "game_fixture.h"
 #include "ui/scene_painter.h"
 
-using namespace dovavu;
-using dovavu::testing::GameFixture;
+namespace dovavu::test {
 
 class LevelWindowsTest : public QObject {
     Q_OBJECT
@@ -33,6 +34,9 @@ class LevelWindowsTest : public QObject {
     void rendering();
     void screenKeepsUpWithPlay_data();
     void screenKeepsUpWithPlay();
+    void screenKeepsUpWithShape7AndTheKey_data();
+    void screenKeepsUpWithShape7AndTheKey();
+    void noTimerRunsWithoutALevel();
 };
 
 namespace {
@@ -75,9 +79,10 @@ bool isWhite(QRgb c) {
 }
 
 QRect pixelBox(const Rect& r) {
-    const auto px = [](double t) { return static_cast<int>(std::lround(t / kTwipsPerPixel)); };
-    return {px(r.left), px(r.top), px(r.left + r.width) - px(r.left),
-            px(r.top + r.height) - px(r.top)};
+    const int left = pixelsFromTwips(r.left);
+    const int top = pixelsFromTwips(r.top);
+    return {left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
+            pixelsFromTwips(static_cast<double>(r.top) + r.height) - top};
 }
 
 double distanceToSword(const Line& s, QPointF p) {
@@ -129,6 +134,44 @@ bool onPlatform(const Scene& scene, QPoint p, Platform except) {
     return false;
 }
 
+// A level window's frame that never moves, the size of a maximised window.
+struct StillFrame final : LevelWindowView {
+    bool shown() const override { return true; }
+    double outerTop() const override { return 0; }
+    double outerHeight() const override { return kDefaultOuterHeightTwips; }
+};
+
+// The picture files as the game reads them, each loaded when first asked for.
+struct Pictures {
+    PictureFiles files{{QStringLiteral(DOVAVU_ASSETS_DIR)}};
+    PictureLookup lookup = [this](const Picture& p) -> const QImage* {
+        if (p.builtIn != BuiltIn::None) {
+            return builtInPicture(p.builtIn);
+        }
+        if (files.image(p.file) == nullptr) {
+            files.load(p.file);
+        }
+        return files.image(p.file);
+    };
+};
+
+// What the screen holds of the window once the repaints asked for are done.
+QImage onScreen(QWidget& window) {
+    QCoreApplication::processEvents();
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The whole scene painted at once.
+QImage fullPaint(const Scene& scene, QSize size, const PictureLookup& lookup) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintScene(painter, size, scene, lookup);
+    return image;
+}
+
 bool onAnyObject(const Scene& scene, QPoint p) {
     for (const Rect& r : scene.platforms) {
         if (pixelBox(r).adjusted(-1, -1, 1, 1).contains(p)) {
@@ -174,9 +217,9 @@ void LevelWindowsTest::sixVictoriesEndTheProgram() {
     // Everything is gone from the screen, and nothing runs any more.
     QVERIFY(!f.game.titleWindow().isVisible());
     QVERIFY(!f.game.levelWindow(6)->isVisible());
-    const int ticks = f.game.flow().level(6)->frameTicks();
+    const int ticks = f.game.flow().level(6).frameTicks();
     f.advance(100);
-    QCOMPARE(f.game.flow().level(6)->frameTicks(), ticks);
+    QCOMPARE(f.game.flow().level(6).frameTicks(), ticks);
 }
 
 void LevelWindowsTest::defeatReturnsToTheTitle() {
@@ -193,10 +236,11 @@ void LevelWindowsTest::defeatReturnsToTheTitle() {
     QVERIFY(f.game.levelWindow(4) != nullptr);
     int ticksWhileOpen = -1;
     f.boxes.whileOpen = [&] {
-        if (const Level* level = f.game.flow().level(4)) {
-            const int before = level->frameTicks();
+        if (f.game.flow().levelOpen(4)) {
+            const Level& level = f.game.flow().level(4);
+            const int before = level.frameTicks();
             f.advance(500);
-            ticksWhileOpen = level->frameTicks() - before;
+            ticksWhileOpen = level.frameTicks() - before;
         }
     };
     for (int i = 0; i < 2000 && f.game.flow().levelOpen(4); ++i) {
@@ -227,7 +271,7 @@ void LevelWindowsTest::defeatReturnsToTheTitle() {
     QVERIFY(f.game.flow().levelOpen(1));
     QVERIFY(!title.isVisible());
     const LevelDesign& design = levelDesign(1);
-    const Scene& scene = f.game.flow().level(1)->scene();
+    const Scene& scene = f.game.flow().level(1).scene();
     QCOMPARE(scene.key.box, design.key);
     QCOMPARE(scene.image1.box.left, design.image1.left);
     QCOMPARE(scene.image1.box.top, design.image1.top);
@@ -266,22 +310,18 @@ void LevelWindowsTest::windowProperties() {
     QVERIFY(!f.game.titleWindow().isEnabled());
     // The level timer is armed for the next tick of the open level.
     QCOMPARE(f.game.flow().nextDue(), f.now + kTickMs);
-    const int ticks = f.game.flow().level(level)->frameTicks();
+    const int ticks = f.game.flow().level(level).frameTicks();
     f.advance(kTickMs);
-    QCOMPARE(f.game.flow().level(level)->frameTicks(), ticks + 1);
+    QCOMPARE(f.game.flow().level(level).frameTicks(), ticks + 1);
 }
 
 void LevelWindowsTest::levelWindowStartsDisabled() {
-    struct View final : LevelWindowView {
-        bool shown() const override { return false; }
-        double outerTop() const override { return 0; }
-        double outerHeight() const override { return 0; }
-    } view;
+    StillFrame view;
     PictureFiles pictures({QStringLiteral(DOVAVU_ASSETS_DIR)});
     StandardRandom random;
     LevelState state;
     const Level level(levelDesign(2), state, pictures, random, view, 0, kTickMs);
-    LevelWindow window(2, level, [](const Picture&) { return nullptr; }, {});
+    LevelWindow window(level, [](const Picture&) { return nullptr; }, {});
     QVERIFY(!window.isEnabled());
     QVERIFY(!window.isVisible());
     QCOMPARE(window.focusPolicy(), Qt::StrongFocus);
@@ -351,7 +391,7 @@ void LevelWindowsTest::characterKeys() {
     GameFixture f;
     f.game.enter([&] { f.game.flow().startAtLevel(1); });
     QWidget* window = f.game.levelWindow(1);
-    const Level& level = *f.game.flow().level(1);
+    const Level& level = f.game.flow().level(1);
     const Rect keyBefore = level.scene().key.box;
 
     sendKey(window, QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text, false);
@@ -389,9 +429,9 @@ void LevelWindowsTest::closingAWindowEndsTheProgram() {
     QVERIFY(!f.game.titleWindow().isVisible());
     QVERIFY(f.boxes.seen.isEmpty());
     if (level > 0) {
-        const int ticks = f.game.flow().level(level)->frameTicks();
+        const int ticks = f.game.flow().level(level).frameTicks();
         f.advance(100);
-        QCOMPARE(f.game.flow().level(level)->frameTicks(), ticks);
+        QCOMPARE(f.game.flow().level(level).frameTicks(), ticks);
     }
 }
 
@@ -408,7 +448,7 @@ void LevelWindowsTest::rendering() {
     f.game.enter([&] { f.game.flow().startAtLevel(level); });
     LevelWindow* window = f.game.levelWindow(level);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const Scene& opened = f.game.flow().level(level)->scene();
+    const Scene& opened = f.game.flow().level(level).scene();
     const LevelDesign& design = levelDesign(level);
 
     PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
@@ -423,7 +463,7 @@ void LevelWindowsTest::rendering() {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::red);
         QPainter painter(&image);
-        paintScene(painter, size, scene, design, lookup);
+        paintScene(painter, size, scene, lookup);
         return image;
     };
 
@@ -583,12 +623,12 @@ void LevelWindowsTest::rendering() {
     QCOMPARE(render(far), render(without));
 }
 
-
 void LevelWindowsTest::screenKeepsUpWithPlay_data() {
     QTest::addColumn<int>("level");
-    // Level 1's shape7 carries the hero; level 6's sends it back to the top of the window.
-    QTest::addRow("level 1") << 1;
-    QTest::addRow("level 6") << 6;
+    // Level 1's hero walks, falls and fights for the whole run; level 6's hero meets a blib
+    // within its first thirty ticks, which are compared one by one.
+    QTest::addRow("level_1_walk_and_fight") << 1;
+    QTest::addRow("level_6_fall_from_the_top") << 6;
 }
 
 // Only what moved is painted again, so what the screen holds after many ticks of walking,
@@ -599,45 +639,96 @@ void LevelWindowsTest::screenKeepsUpWithPlay() {
     f.game.enter([&] { f.game.flow().startAtLevel(level); });
     LevelWindow* window = f.game.levelWindow(level);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-
-    PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
-    const PictureLookup lookup = [&](const Picture& p) -> const QImage* {
-        if (p.builtIn != BuiltIn::None) {
-            return builtInPicture(p.builtIn);
-        }
-        if (files.image(p.file) == nullptr) {
-            files.load(p.file);
-        }
-        return files.image(p.file);
-    };
-    const auto onScreen = [&] {
-        QCoreApplication::processEvents();
-        return window->screen()
-            ->grabWindow(window->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const auto painted = [&] {
-        QImage image(onScreen().size(), QImage::Format_RGB32);
-        QPainter painter(&image);
-        paintScene(painter, image.size(), f.game.flow().level(level)->scene(), levelDesign(level),
-                   lookup);
-        return image;
-    };
+    Pictures pictures;
 
     const char* const keys = "cvxcv";
     f.game.flow().keyDown(kKeyRight);
-    for (int tick = 1; tick <= 400 && f.game.flow().level(level) != nullptr; ++tick) {
+    int compared = 0;
+    for (int tick = 1; tick <= 400 && f.game.flow().levelOpen(level); ++tick) {
         if (tick % 80 == 0) {
             f.game.flow().keyPress(keys[tick / 80 - 1]);
         }
         f.advance(kTickMs);
-        if (tick % 40 == 0 && f.game.flow().level(level) != nullptr) {
-            const QImage screen = onScreen();
-            QCOMPARE(screen, painted());
+        if ((tick <= 40 || tick % 40 == 0) && f.game.flow().levelOpen(level)) {
+            const QImage screen = onScreen(*window);
+            QCOMPARE(screen,
+                     fullPaint(f.game.flow().level(level).scene(), screen.size(), pictures.lookup));
+            ++compared;
         }
     }
+    QVERIFY2(compared >= 20, qPrintable(QString::number(compared)));
 }
 
-QTEST_MAIN(LevelWindowsTest)
+void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("carriedLeft");  // or else up
+    QTest::addRow("level_1_shape7_carries_left") << 1 << true;
+    QTest::addRow("level_2_shape7_carries_up") << 2 << false;
+}
+
+// The hero starts standing on shape7, which carries it along at every tick; then "p" puts the
+// key onto the hero. Both leave their old place to be painted white again.
+void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey() {
+    QFETCH(int, level);
+    QFETCH(bool, carriedLeft);
+    LevelDesign design = levelDesign(level);
+    const Rect shape7 = design.platform(Platform::shape7);
+    design.image1.left = shape7.left;
+    design.image1.top = shape7.top - design.image1.height;
+    Pictures pictures;
+    StandardRandom random;
+    LevelState state;
+    StillFrame frame;
+    Level play(design, state, pictures.files, random, frame, 0, kTickMs);
+    LevelWindow window(play, pictures.lookup, {});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The screen after the window's own repaint, and the scene painted whole.
+    const auto shownAndWhole = [&] {
+        window.refresh();
+        QImage screen = onScreen(window);
+        QImage whole = fullPaint(play.scene(), screen.size(), pictures.lookup);
+        return std::pair{screen, whole};
+    };
+    for (int tick = 1; tick <= 30; ++tick) {
+        QCOMPARE(play.advanceTo(tick * kTickMs), Outcome::None);
+        const auto [screen, whole] = shownAndWhole();
+        QCOMPARE(screen, whole);
+    }
+    // It has carried the hero.
+    const Rect& carried = play.scene().platform(Platform::shape7);
+    QVERIFY(carriedLeft ? carried.left < shape7.left : carried.top < shape7.top);
+
+    const Rect key = play.scene().key.box;
+    play.keyPress(kCharKey);
+    QVERIFY(!(play.scene().key.box == key));
+    const auto [screen, whole] = shownAndWhole();
+    QCOMPARE(screen, whole);
+}
+
+// The level timer runs only while a level window is open: on the title window before and
+// after play, and after a defeat, nothing is due.
+void LevelWindowsTest::noTimerRunsWithoutALevel() {
+    GameFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.game.titleWindow()));
+    QVERIFY(!f.game.levelTimerArmed());
+    pressOnFocus(Qt::Key_Return);  // "NEXT >> "
+    QVERIFY(!f.game.levelTimerArmed());
+    f.game.enter([&] { f.game.flow().startAtLevel(4); });
+    QVERIFY(f.game.levelTimerArmed());
+
+    // Level 4 unsteered: the hero falls out of the window.
+    for (int i = 0; i < 2000 && f.game.flow().levelOpen(4); ++i) {
+        f.advance(kTickMs);
+    }
+    QVERIFY(!f.game.flow().levelOpen(4));
+    QCOMPARE(f.boxes.seen.size(), 1);
+    QVERIFY(f.game.titleWindow().isVisible());
+    QVERIFY(!f.game.levelTimerArmed());
+}
+
+}  // namespace dovavu::test
+
+QTEST_MAIN(dovavu::test::LevelWindowsTest)
 #include "level_windows_test.moc"

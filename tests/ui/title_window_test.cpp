@@ -4,14 +4,14 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "game_fixture.h"
 
-using dovavu::TitleButton;
-using dovavu::testing::GameFixture;
+namespace dovavu::test {
 
 class TitleWindowTest : public QObject {
     Q_OBJECT
@@ -23,6 +23,7 @@ class TitleWindowTest : public QObject {
     void keysPressTheFocusedButton_data();
     void keysPressTheFocusedButton();
     void controlsWidensAtEveryPress();
+    void aHeldEnterPressesOnce();
 };
 
 namespace {
@@ -36,6 +37,12 @@ void pressKey(Qt::Key key) {
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus != nullptr);
     QTest::keyClick(focus, key);
+}
+
+// Enter on the focused button as the keyboard sends it, first or repeated while held.
+void pressEnter(bool autoRepeat) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, {}, autoRepeat);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
 }
 
 }  // namespace
@@ -190,5 +197,27 @@ void TitleWindowTest::controlsWidensAtEveryPress() {
     QVERIFY(child<QPushButton>(form, "Command2")->isVisible());
 }
 
-QTEST_MAIN(TitleWindowTest)
+// Enter held down repeats its press; the repeats press nothing. Otherwise "NEXT >> " would pass
+// its focus to "KILL BLIBS" and the same held key would start play at once.
+void TitleWindowTest::aHeldEnterPressesOnce() {
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    pressEnter(true);  // a repeat without a first press, as when the key was already down
+    QVERIFY(child<QPushButton>(form, "Command1")->isEnabled());
+    QCOMPARE(f.game.flow().title().labelText, kStoryFirst);
+
+    pressEnter(false);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>(form, "Command2"));
+    for (int i = 0; i < 3; ++i) {
+        pressEnter(true);
+    }
+    QVERIFY(!f.game.flow().levelOpen(1));
+    QVERIFY(form.isVisible());
+}
+
+}  // namespace dovavu::test
+
+QTEST_MAIN(dovavu::test::TitleWindowTest)
 #include "title_window_test.moc"

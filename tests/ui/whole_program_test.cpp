@@ -21,6 +21,7 @@
 
 #include "ui/game.h"
 
+namespace dovavu::test {
 namespace {
 
 constexpr const char* kPlayer = "--player";
@@ -168,13 +169,15 @@ void WholeProgramTest::sixVictoriesEndWithStatusZero() {
     QVERIFY2(!run.err.contains(QStringLiteral("Cannot load")), qPrintable(run.err));
 }
 
+}  // namespace dovavu::test
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], kPlayer) == 0) {
-        Player player;
+    if (argc > 1 && qstrcmp(argv[1], dovavu::test::kPlayer) == 0) {
+        dovavu::test::Player player;
         return dovavu::runGame();
     }
-    WholeProgramTest test;
+    dovavu::test::WholeProgramTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
