@@ -28,7 +28,7 @@ class LevelWindow : public QWidget {
 
     int number() const { return number_; }
 
-    // Asks for a repaint of what differs from the scene last asked for.
+    // Asks for a repaint of the pixels that may differ from the scene last asked for.
     void refresh();
     // Takes the keyboard focus itself: the window has no control that could take it.
     void takeFocus();
@@ -44,7 +44,7 @@ class LevelWindow : public QWidget {
     const Level& level_;
     PictureLookup pictures_;
     Handlers handlers_;
-    Scene requested_;
+    SceneLook requested_;
 };
 
 }  // namespace dovavu

@@ -17,8 +17,8 @@ bool near(double twips) {
     return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
 }
 
-int pixels(double twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+bool near(const Line& line) {
+    return near(line.x1) && near(line.y1) && near(line.x2) && near(line.y2);
 }
 
 // A box in whole logical pixels, or nothing when it lies far outside the window.
@@ -26,10 +26,10 @@ std::optional<QRect> pixelRect(const Rect& r) {
     if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
         return std::nullopt;
     }
-    const int left = pixels(r.left);
-    const int top = pixels(r.top);
-    return QRect(left, top, pixels(static_cast<double>(r.left) + r.width) - left,
-                 pixels(static_cast<double>(r.top) + r.height) - top);
+    const int left = pixelsFromTwips(r.left);
+    const int top = pixelsFromTwips(r.top);
+    return QRect(left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
+                 pixelsFromTwips(static_cast<double>(r.top) + r.height) - top);
 }
 
 // Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
@@ -47,6 +47,17 @@ void drawImage(QPainter& painter, const Image& image, const PictureLookup& looku
     }
 }
 
+ObjectLook imageLook(const Image& image, const PictureLookup& lookup) {
+    const QImage* picture = lookup(image.picture);
+    const std::optional<QRect> box = pixelRect(image.box);
+    if (picture == nullptr || picture->isNull() || !box) {
+        return {};
+    }
+    return {.bounds = image.stretch ? box->normalized() : QRect(box->topLeft(), picture->size()),
+            .picture = picture->cacheKey(),
+            .line = {}};
+}
+
 // A solid platform: black fill and, when bordered, a one-pixel black outline inside its box.
 void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
     const std::optional<QRect> box = pixelRect(r);
@@ -61,9 +72,18 @@ void drawPlatform(QPainter& painter, const Rect& r, bool bordered) {
     }
 }
 
+// Both kinds of platform, the solid ones and shape7, draw only inside their box.
+ObjectLook platformLook(const Rect& r) {
+    const std::optional<QRect> box = pixelRect(r);
+    if (!box || box->isEmpty()) {
+        return {};
+    }
+    return {.bounds = *box, .picture = 0, .line = {}};
+}
+
 // The special platform: hatched over a see-through ground, with a dashed outline. Its hatch is
 // the classic desktop "downward diagonal", whose lines rise from bottom left to top right: Qt's
-// BDiagPattern.
+// BDiagPattern. The hatch keeps to the window's grid, so a part painted alone matches the whole.
 void drawShape7(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
     if (!box || box->isEmpty()) {
@@ -76,7 +96,7 @@ void drawShape7(QPainter& painter, const Rect& r) {
 }
 
 void drawSword(QPainter& painter, const Line& sword) {
-    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+    if (!near(sword)) {
         return;
     }
     constexpr double kScale = kTwipsPerPixel;
@@ -85,58 +105,121 @@ void drawSword(QPainter& painter, const Line& sword) {
                      QPointF(sword.x2 / kScale, sword.y2 / kScale));
 }
 
+// The thick line with its round caps: its ends, half its width and a pixel for rounding around.
+ObjectLook swordLook(const Line& sword) {
+    if (!near(sword)) {
+        return {};
+    }
+    constexpr double kScale = kTwipsPerPixel;
+    constexpr double kReach = 4;
+    const QRectF ends = QRectF(QPointF(sword.x1 / kScale, sword.y1 / kScale),
+                               QPointF(sword.x2 / kScale, sword.y2 / kScale))
+                            .normalized();
+    return {.bounds = ends.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect(),
+            .picture = 0,
+            .line = sword};
+}
+
 QImage loadBuiltIn(const char* path) {
     QImage picture(QString::fromLatin1(path));
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
 
-}  // namespace
+static_assert(static_cast<int>(SceneObject::Shape8) - static_cast<int>(SceneObject::Shape1) ==
+              static_cast<int>(Platform::Shape8) - static_cast<int>(Platform::Shape1));
 
-namespace {
-
-void addBox(QRegion& area, const Rect& r) {
-    if (const std::optional<QRect> box = pixelRect(r)) {
-        area += *box;
+// The image an object of the drawing order is, or null when it is none.
+const Image* imageOf(SceneObject object, const Scene& scene) {
+    switch (object) {
+        case SceneObject::Blib0:
+        case SceneObject::Blib1:
+        case SceneObject::Blib2:
+        case SceneObject::Blib3:
+            return &scene.blib[static_cast<std::size_t>(object) -
+                               static_cast<std::size_t>(SceneObject::Blib0)];
+        case SceneObject::Key:
+            return &scene.key;
+        case SceneObject::Image1:
+            return &scene.image1;
+        default:
+            return nullptr;
     }
 }
 
-// The thick line with its round caps.
-void addSword(QRegion& area, const Line& sword) {
-    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+// The platform an object of the drawing order is, if it is one.
+std::optional<Platform> platformOf(SceneObject object) {
+    if (object == SceneObject::shape7) {
+        return Platform::shape7;
+    }
+    if (object >= SceneObject::Shape1 && object <= SceneObject::Shape8) {
+        // The platforms follow one another in the same order in both lists.
+        return static_cast<Platform>(static_cast<int>(object) -
+                                     static_cast<int>(SceneObject::Shape1));
+    }
+    return std::nullopt;
+}
+
+ObjectLook objectLook(SceneObject object, const Scene& scene, const PictureLookup& picture) {
+    if (const Image* image = imageOf(object, scene)) {
+        return imageLook(*image, picture);
+    }
+    if (const std::optional<Platform> p = platformOf(object)) {
+        return platformLook(scene.platform(*p));
+    }
+    return swordLook(scene.sword);
+}
+
+void drawObject(QPainter& painter, SceneObject object, const Scene& scene,
+                const LevelDesign& design, const PictureLookup& picture) {
+    if (const Image* image = imageOf(object, scene)) {
+        drawImage(painter, *image, picture);
+    } else if (const std::optional<Platform> p = platformOf(object)) {
+        if (*p == Platform::shape7) {
+            drawShape7(painter, scene.platform(*p));
+        } else {
+            drawPlatform(painter, scene.platform(*p),
+                         *p != Platform::Shape2 || design.shape2Bordered);
+        }
+    } else {
+        drawSword(painter, scene.sword);
+    }
+}
+
+// Adds a box to the area, merged with every box it overlaps: the objects that moved together
+// (the hero and the sword in its hand) become one rectangle to paint.
+void addBox(QList<QRect>& area, QRect box) {
+    if (box.isEmpty()) {
         return;
     }
-    constexpr int kReach = 4;  // half the line's width, and a pixel for rounding
-    const QRect ends = QRect(QPoint(pixels(sword.x1), pixels(sword.y1)),
-                             QPoint(pixels(sword.x2), pixels(sword.y2)))
-                           .normalized();
-    area += ends.adjusted(-kReach, -kReach, kReach, kReach);
-}
-
-void addImage(QRegion& area, const Image& before, const Image& after) {
-    if (!(before == after)) {
-        addBox(area, before.box);
-        addBox(area, after.box);
+    for (qsizetype i = 0; i < area.size();) {
+        if (area[i].intersects(box)) {
+            box |= area[i];
+            area.removeAt(i);
+            i = 0;  // the bigger box may now meet one already passed
+        } else {
+            ++i;
+        }
     }
+    area.push_back(box);
 }
 
 }  // namespace
 
-QRegion changedArea(const Scene& before, const Scene& after) {
-    QRegion area;
-    addImage(area, before.image1, after.image1);
-    addImage(area, before.key, after.key);
-    for (std::size_t i = 0; i < before.blib.size(); ++i) {
-        addImage(area, before.blib[i], after.blib[i]);
+SceneLook sceneLook(const Scene& scene, const PictureLookup& picture) {
+    SceneLook look;
+    for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+        look[i] = objectLook(kDrawingOrder[i], scene, picture);
     }
-    for (std::size_t i = 0; i < before.platforms.size(); ++i) {
-        if (!(before.platforms[i] == after.platforms[i])) {
-            addBox(area, before.platforms[i]);
-            addBox(area, after.platforms[i]);
+    return look;
+}
+
+QList<QRect> changedArea(const SceneLook& before, const SceneLook& after) {
+    QList<QRect> area;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!(before[i] == after[i])) {
+            addBox(area, before[i].bounds);
+            addBox(area, after[i].bounds);
         }
-    }
-    if (!(before.sword == after.sword)) {
-        addSword(area, before.sword);
-        addSword(area, after.sword);
     }
     return area;
 }
@@ -158,51 +241,27 @@ const QImage* builtInPicture(BuiltIn which) {
     return nullptr;
 }
 
-static_assert(static_cast<int>(SceneObject::Shape8) - static_cast<int>(SceneObject::Shape1) ==
-              static_cast<int>(Platform::Shape8) - static_cast<int>(Platform::Shape1));
-
 void paintScene(QPainter& painter, QSize size, const Scene& scene, const LevelDesign& design,
                 const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     for (const SceneObject object : kDrawingOrder) {
-        switch (object) {
-            case SceneObject::Blib0:
-            case SceneObject::Blib1:
-            case SceneObject::Blib2:
-            case SceneObject::Blib3:
-                drawImage(painter,
-                          scene.blib[static_cast<std::size_t>(object) -
-                                     static_cast<std::size_t>(SceneObject::Blib0)],
-                          picture);
-                break;
-            case SceneObject::Shape1:
-            case SceneObject::Shape2:
-            case SceneObject::Shape3:
-            case SceneObject::Shape4:
-            case SceneObject::Shape5:
-            case SceneObject::Shape6:
-            case SceneObject::Shape8: {
-                // The platforms follow one another in the same order in both lists.
-                const auto p = static_cast<Platform>(static_cast<int>(object) -
-                                                     static_cast<int>(SceneObject::Shape1));
-                drawPlatform(painter, scene.platform(p),
-                             p != Platform::Shape2 || design.shape2Bordered);
-                break;
+        drawObject(painter, object, scene, design, picture);
+    }
+}
+
+void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
+                    const LevelDesign& design, const PictureLookup& picture) {
+    const SceneLook look = sceneLook(scene, picture);
+    for (const QRect& part : area) {
+        painter.setClipRect(part);
+        painter.fillRect(part, Qt::white);
+        for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+            if (look[i].bounds.intersects(part)) {
+                drawObject(painter, kDrawingOrder[i], scene, design, picture);
             }
-            case SceneObject::shape7:
-                drawShape7(painter, scene.platform(Platform::shape7));
-                break;
-            case SceneObject::Key:
-                drawImage(painter, scene.key, picture);
-                break;
-            case SceneObject::Image1:
-                drawImage(painter, scene.image1, picture);
-                break;
-            case SceneObject::Sword:
-                drawSword(painter, scene.sword);
-                break;
         }
     }
+    painter.setClipping(false);
 }
 
 }  // namespace dovavu

@@ -33,6 +33,8 @@ class LevelWindowsTest : public QObject {
     void rendering();
     void screenKeepsUpWithPlay_data();
     void screenKeepsUpWithPlay();
+    void changedAreaFollowsDrawnPixels_data();
+    void changedAreaFollowsDrawnPixels();
 };
 
 namespace {
@@ -583,18 +585,28 @@ void LevelWindowsTest::rendering() {
     QCOMPARE(render(far), render(without));
 }
 
-
 void LevelWindowsTest::screenKeepsUpWithPlay_data() {
     QTest::addColumn<int>("level");
-    // Level 1's shape7 carries the hero; level 6's sends it back to the top of the window.
-    QTest::addRow("level 1") << 1;
-    QTest::addRow("level 6") << 6;
+    QTest::addColumn<bool>("onShape7");  // the hero starts standing on shape7, no key held
+    QTest::addColumn<int>("keyAtTick");  // "p" moves the key to the hero at this tick; 0 never
+    // Level 1's shape7 carries the hero left, level 2's carries it up; level 6's sends it back
+    // to the top of the window. Level 5 stretches Blib(1) to its box.
+    QTest::addRow("level 1 walking") << 1 << false << 0;
+    QTest::addRow("level 5 walking") << 5 << false << 0;
+    QTest::addRow("level 6 walking") << 6 << false << 0;
+    QTest::addRow("level 1 carried by shape7") << 1 << true << 0;
+    QTest::addRow("level 2 carried by shape7") << 2 << true << 0;
+    QTest::addRow("level 1 key moved") << 1 << false << 57;
+    QTest::addRow("level 3 key moved on shape7") << 3 << true << 23;
 }
 
 // Only what moved is painted again, so what the screen holds after many ticks of walking,
-// jumping, swinging and thrusting must still be the whole scene as it now stands.
+// jumping, swinging and thrusting, or of riding shape7, must still be the whole scene as it
+// now stands.
 void LevelWindowsTest::screenKeepsUpWithPlay() {
     QFETCH(int, level);
+    QFETCH(bool, onShape7);
+    QFETCH(int, keyAtTick);
     GameFixture f;
     f.game.enter([&] { f.game.flow().startAtLevel(level); });
     LevelWindow* window = f.game.levelWindow(level);
@@ -624,19 +636,126 @@ void LevelWindowsTest::screenKeepsUpWithPlay() {
                    lookup);
         return image;
     };
+    const auto open = [&] { return f.game.flow().level(level) != nullptr; };
 
+    Scene& scene = f.game.flow().level(level)->scene();
+    const Rect shape7 = scene.platform(Platform::shape7);
+    if (onShape7) {
+        // Feet on its top, a little in from its left end.
+        scene.image1.box.left = shape7.left + 90;
+        scene.image1.box.top = shape7.top - scene.image1.box.height + 15;
+    } else {
+        f.game.flow().keyDown(kKeyRight);
+    }
     const char* const keys = "cvxcv";
-    f.game.flow().keyDown(kKeyRight);
-    for (int tick = 1; tick <= 400 && f.game.flow().level(level) != nullptr; ++tick) {
-        if (tick % 80 == 0) {
+    for (int tick = 1; tick <= 400 && open(); ++tick) {
+        if (!onShape7 && tick % 80 == 0) {
             f.game.flow().keyPress(keys[tick / 80 - 1]);
         }
+        if (tick == keyAtTick) {
+            const Rect keyBefore = scene.key.box;
+            QTest::keyClick(window, Qt::Key_P);
+            QVERIFY(!(scene.key.box == keyBefore));
+            QCOMPARE(onScreen(), painted());
+        }
         f.advance(kTickMs);
-        if (tick % 40 == 0 && f.game.flow().level(level) != nullptr) {
-            const QImage screen = onScreen();
-            QCOMPARE(screen, painted());
+        if (tick % 40 == 0 && open()) {
+            QCOMPARE(onScreen(), painted());
         }
     }
+    if (onShape7 && open()) {
+        QVERIFY(!(scene.platform(Platform::shape7) == shape7));
+    }
+}
+
+void LevelWindowsTest::changedAreaFollowsDrawnPixels_data() {
+    QTest::addColumn<int>("object");    // 0 the hero, 1 the sword, 2 shape7
+    QTest::addColumn<QPointF>("move");  // twips
+    QTest::addColumn<bool>("repaints");
+    // The hero stands at whole pixels: 7 twips rounds to the same pixel, 8 to the next.
+    QTest::newRow("hero 7 twips right") << 0 << QPointF(7, 0) << false;
+    QTest::newRow("hero 8 twips right") << 0 << QPointF(8, 0) << true;
+    QTest::newRow("hero 7 twips up") << 0 << QPointF(0, -7) << false;
+    QTest::newRow("hero 8 twips up") << 0 << QPointF(0, -8) << true;
+    QTest::newRow("shape7 7 twips left") << 2 << QPointF(-7, 0) << false;
+    QTest::newRow("shape7 20 twips left") << 2 << QPointF(-20, 0) << true;
+    QTest::newRow("shape7 20 twips up") << 2 << QPointF(0, -20) << true;
+    // The sword's pixels follow its exact ends.
+    QTest::newRow("sword 1 twip") << 1 << QPointF(1, 1) << true;
+}
+
+// A repaint is asked for where a drawn pixel changes, as the painter rounds, and covers every
+// pixel the object drew before and draws now.
+void LevelWindowsTest::changedAreaFollowsDrawnPixels() {
+    QFETCH(int, object);
+    QFETCH(QPointF, move);
+    QFETCH(bool, repaints);
+    PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
+    files.load("keltostand.bmp");
+    const PictureLookup lookup = [&](const Picture& p) {
+        return p.builtIn != BuiltIn::None ? builtInPicture(p.builtIn) : files.image(p.file);
+    };
+    const LevelDesign& design = levelDesign(1);
+    Scene before;
+    before.image1 = {design.image1, Picture::fromFile("keltostand.bmp"), false};
+    before.image1.box.width = 72 * 15;  // as a loaded picture sets it
+    before.image1.box.height = 107 * 15;
+    before.sword = design.sword;
+    before.platforms = design.platforms;
+    Scene after = before;
+    const auto shift = [&](float& x, float& y) {
+        x += static_cast<float>(move.x());
+        y += static_cast<float>(move.y());
+    };
+    switch (object) {
+        case 0:
+            shift(after.image1.box.left, after.image1.box.top);
+            break;
+        case 1:
+            shift(after.sword.x1, after.sword.y1);
+            shift(after.sword.x2, after.sword.y2);
+            break;
+        default:
+            shift(after.platform(Platform::shape7).left, after.platform(Platform::shape7).top);
+    }
+    const QList<QRect> area = changedArea(sceneLook(before, lookup), sceneLook(after, lookup));
+    QCOMPARE(!area.isEmpty(), repaints);
+
+    // Each scene painted whole differs only inside the area, and every drawn pixel that changed
+    // lies in it.
+    const auto render = [&](const Scene& scene) {
+        QImage image(1100, 760, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintScene(painter, image.size(), scene, design, lookup);
+        return image;
+    };
+    const QImage a = render(before);
+    const QImage b = render(after);
+    QRegion region;
+    for (const QRect& r : area) {
+        region += r;
+    }
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++changed;
+                QVERIFY2(region.contains(QPoint(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+    if (object != 1) {
+        QCOMPARE(changed > 0, repaints);
+    }
+
+    // Painting the area alone over the old picture gives the new one.
+    QImage repainted = a;
+    {
+        QPainter painter(&repainted);
+        paintSceneArea(painter, region, after, design, lookup);
+    }
+    QCOMPARE(repainted, b);
 }
 
 QTEST_MAIN(LevelWindowsTest)
