@@ -5,9 +5,12 @@
 //                            the plain Qt way: everything, under the paint event's clip;
 //   baseline_window --empty  an empty window the size of the title window, for the start-up
 //                            time; with DOVAVU_EXIT_AFTER_FIRST_PAINT it ends once painted, as
-//                            the game does.
+//                            the game does;
+//   baseline_window --text   the same with one line of text in the desktop's font: what
+//                            finding any font at all adds to the start.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -91,9 +94,13 @@ class ExitOnPaint final : public QObject {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--empty") {
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--empty" || mode == "--text") {
         QWidget window;
         window.resize(367, 566);
+        if (mode == "--text") {
+            (new QLabel(QStringLiteral("Dovavu!"), &window))->move(40, 24);
+        }
         ExitOnPaint exitOnPaint;
         if (qEnvironmentVariableIsSet("DOVAVU_EXIT_AFTER_FIRST_PAINT")) {
             window.installEventFilter(&exitOnPaint);
