@@ -2,14 +2,43 @@
 #include "ui/level_window.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "content/units.h"
 
 namespace dovavu {
 namespace {
+
+// For measuring play by hand: with DOVAVU_PAINT_TIMES set, every thousand paints of the level
+// windows print how long their painting took.
+class PaintTimes {
+  public:
+    static PaintTimes* get() {
+        static PaintTimes times;
+        static const bool wanted = qEnvironmentVariableIsSet("DOVAVU_PAINT_TIMES");
+        return wanted ? &times : nullptr;
+    }
+    void add(qint64 ns) {
+        ns_.push_back(ns);
+        if (ns_.size() == 1000) {
+            std::sort(ns_.begin(), ns_.end());
+            std::fprintf(stderr, "paint times (us) over %zu paints: p50 %.1f p99 %.1f max %.1f\n",
+                         ns_.size(), static_cast<double>(ns_[ns_.size() / 2]) / 1000,
+                         static_cast<double>(ns_[ns_.size() * 99 / 100]) / 1000,
+                         static_cast<double>(ns_.back()) / 1000);
+            ns_.clear();
+        }
+    }
+
+  private:
+    std::vector<qint64> ns_;
+};
 
 // The arrows as the level knows them; every other key has no code.
 int keyCode(const QKeyEvent& event) {
@@ -29,7 +58,7 @@ LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers ha
     : level_(level),
       pictures_(std::move(pictures)),
       handlers_(std::move(handlers)),
-      requested_(level.scene()) {
+      requested_(sceneLook(level.scene(), pictures_)) {
     setObjectName(QString::fromLatin1(level.design().window.data(),
                                       static_cast<qsizetype>(level.design().window.size())));
     setWindowTitle(QStringLiteral(" "));
@@ -45,13 +74,17 @@ LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers ha
 }
 
 void LevelWindow::refresh() {
-    // Only what moved is painted again: a hundred full repaints a second would cost the player
-    // far more than the game itself.
-    const QRegion changed = changedArea(requested_, level_.scene());
-    if (!changed.isEmpty()) {
-        requested_ = level_.scene();
-        update(changed);
+    // Only the pixels that may have changed are painted again: a hundred full repaints a second
+    // would cost the player far more than the game itself. A move too small to show a pixel
+    // asks for nothing.
+    SceneLook now = sceneLook(level_.scene(), pictures_);
+    if (now == requested_) {
+        return;
     }
+    for (const QRect& box : changedArea(requested_, now)) {
+        update(box);
+    }
+    requested_ = now;
 }
 
 void LevelWindow::takeFocus() {
@@ -59,9 +92,18 @@ void LevelWindow::takeFocus() {
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void LevelWindow::paintEvent(QPaintEvent* /*event*/) {
+void LevelWindow::paintEvent(QPaintEvent* event) {
+    PaintTimes* times = PaintTimes::get();
+    QElapsedTimer timer;
+    if (times != nullptr) {
+        timer.start();
+    }
     QPainter painter(this);
-    paintScene(painter, size(), level_.scene(), pictures_);
+    paintSceneArea(painter, event->region(), level_.scene(), pictures_);
+    if (times != nullptr) {
+        painter.end();
+        times->add(timer.nsecsElapsed());
+    }
 }
 
 void LevelWindow::keyPressEvent(QKeyEvent* event) {

@@ -26,7 +26,7 @@ class LevelWindow : public QWidget {
     // yet shown.
     LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers);
 
-    // Asks for a repaint of what differs from the scene last asked for.
+    // Asks for a repaint of the pixels that may differ from the scene last asked for.
     void refresh();
     // Takes the keyboard focus itself: the window has no control that could take it.
     void takeFocus();
@@ -41,7 +41,7 @@ class LevelWindow : public QWidget {
     const Level& level_;
     PictureLookup pictures_;
     Handlers handlers_;
-    Scene requested_;
+    SceneLook requested_;
 };
 
 }  // namespace dovavu

@@ -20,6 +20,10 @@ bool near(double twips) {
     return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
 }
 
+bool near(const Line& line) {
+    return near(line.x1) && near(line.y1) && near(line.x2) && near(line.y2);
+}
+
 // A box in whole logical pixels, or nothing when it lies far outside the window.
 std::optional<QRect> pixelRect(const Rect& r) {
     if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
@@ -46,17 +50,38 @@ void drawImage(QPainter& painter, const Image& image, const PictureLookup& looku
     }
 }
 
-// A solid platform: black to its edges.
+ObjectLook imageLook(const Image& image, const PictureLookup& lookup) {
+    const QImage* picture = lookup(image.picture);
+    const std::optional<QRect> box = pixelRect(image.box);
+    if (picture == nullptr || picture->isNull() || !box) {
+        return {};
+    }
+    return {.bounds = image.stretch ? box->normalized() : QRect(box->topLeft(), picture->size()),
+            .picture = picture->cacheKey(),
+            .line = {}};
+}
+
+// A solid platform: a black fill. Its one-pixel black outline is drawn on black and shows nothing.
 void drawPlatform(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
-    if (box && !box->isEmpty()) {
-        painter.fillRect(*box, Qt::black);
+    if (!box || box->isEmpty()) {
+        return;
     }
+    painter.fillRect(*box, Qt::black);
+}
+
+// Both kinds of platform, the solid ones and shape7, draw only inside their box.
+ObjectLook platformLook(const Rect& r) {
+    const std::optional<QRect> box = pixelRect(r);
+    if (!box || box->isEmpty()) {
+        return {};
+    }
+    return {.bounds = *box, .picture = 0, .line = {}};
 }
 
 // The special platform: hatched over a see-through ground, with a dashed outline. Its hatch is
 // the classic desktop "downward diagonal", whose lines rise from bottom left to top right: Qt's
-// BDiagPattern.
+// BDiagPattern. The hatch keeps to the window's grid, so a part painted alone matches the whole.
 void drawShape7(QPainter& painter, const Rect& r) {
     const std::optional<QRect> box = pixelRect(r);
     if (!box || box->isEmpty()) {
@@ -69,7 +94,7 @@ void drawShape7(QPainter& painter, const Rect& r) {
 }
 
 void drawSword(QPainter& painter, const Line& sword) {
-    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+    if (!near(sword)) {
         return;
     }
     constexpr double kScale = kTwipsPerPixel;
@@ -79,58 +104,104 @@ void drawSword(QPainter& painter, const Line& sword) {
                      QPointF(sword.x2 / kScale, sword.y2 / kScale));
 }
 
+// The thick line with its round caps: its ends, with half its thickness and a pixel and a half
+// for antialiasing and rounding around them.
+ObjectLook swordLook(const Line& sword) {
+    if (!near(sword)) {
+        return {};
+    }
+    constexpr double kScale = kTwipsPerPixel;
+    constexpr double kReach = kSwordThicknessPixels / 2.0 + 1.5;
+    const QRectF ends = QRectF(QPointF(sword.x1 / kScale, sword.y1 / kScale),
+                               QPointF(sword.x2 / kScale, sword.y2 / kScale))
+                            .normalized();
+    return {.bounds = ends.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect(),
+            .picture = 0,
+            .line = sword};
+}
+
 QImage loadBuiltIn(const char* path) {
     QImage picture(QString::fromLatin1(path));
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
 
-}  // namespace
+// The image an object of the drawing order is, or null when it is none.
+const Image* imageOf(DrawnObject object, const Scene& scene) {
+    switch (object.kind) {
+        case DrawnObject::Kind::Blib:
+            return &scene.blib[static_cast<std::size_t>(object.index)];
+        case DrawnObject::Kind::Key:
+            return &scene.key;
+        case DrawnObject::Kind::Hero:
+            return &scene.image1;
+        case DrawnObject::Kind::Platform:
+        case DrawnObject::Kind::Sword:
+            break;
+    }
+    return nullptr;
+}
 
-namespace {
+ObjectLook objectLook(DrawnObject object, const Scene& scene, const PictureLookup& picture) {
+    if (const Image* image = imageOf(object, scene)) {
+        return imageLook(*image, picture);
+    }
+    if (object.kind == DrawnObject::Kind::Platform) {
+        return platformLook(scene.platforms[static_cast<std::size_t>(object.index)]);
+    }
+    return swordLook(scene.sword);
+}
 
-void addBox(QRegion& area, const Rect& r) {
-    if (const std::optional<QRect> box = pixelRect(r)) {
-        area += *box;
+void drawObject(QPainter& painter, DrawnObject object, const Scene& scene,
+                const PictureLookup& picture) {
+    if (const Image* image = imageOf(object, scene)) {
+        drawImage(painter, *image, picture);
+    } else if (object.kind == DrawnObject::Kind::Platform) {
+        const Rect& box = scene.platforms[static_cast<std::size_t>(object.index)];
+        if (static_cast<Platform>(object.index) == Platform::shape7) {
+            drawShape7(painter, box);
+        } else {
+            drawPlatform(painter, box);
+        }
+    } else {
+        drawSword(painter, scene.sword);
     }
 }
 
-// The thick line with its round caps.
-void addSword(QRegion& area, const Line& sword) {
-    if (!near(sword.x1) || !near(sword.y1) || !near(sword.x2) || !near(sword.y2)) {
+// Adds a box to the area, merged with every box it overlaps: the objects that moved together
+// (the hero and the sword in its hand) become one rectangle to paint.
+void addBox(QList<QRect>& area, QRect box) {
+    if (box.isEmpty()) {
         return;
     }
-    constexpr int kReach = 4;  // half the line's width, and a pixel for rounding
-    const QRect ends = QRect(QPoint(pixelsFromTwips(sword.x1), pixelsFromTwips(sword.y1)),
-                             QPoint(pixelsFromTwips(sword.x2), pixelsFromTwips(sword.y2)))
-                           .normalized();
-    area += ends.adjusted(-kReach, -kReach, kReach, kReach);
-}
-
-void addImage(QRegion& area, const Image& before, const Image& after) {
-    if (!(before == after)) {
-        addBox(area, before.box);
-        addBox(area, after.box);
+    for (qsizetype i = 0; i < area.size();) {
+        if (area[i].intersects(box)) {
+            box |= area[i];
+            area.removeAt(i);
+            i = 0;  // the bigger box may now meet one already passed
+        } else {
+            ++i;
+        }
     }
+    area.push_back(box);
 }
 
 }  // namespace
 
-QRegion changedArea(const Scene& before, const Scene& after) {
-    QRegion area;
-    addImage(area, before.image1, after.image1);
-    addImage(area, before.key, after.key);
-    for (std::size_t i = 0; i < before.blib.size(); ++i) {
-        addImage(area, before.blib[i], after.blib[i]);
+SceneLook sceneLook(const Scene& scene, const PictureLookup& picture) {
+    SceneLook look;
+    for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+        look[i] = objectLook(kDrawingOrder[i], scene, picture);
     }
-    for (std::size_t i = 0; i < before.platforms.size(); ++i) {
-        if (!(before.platforms[i] == after.platforms[i])) {
-            addBox(area, before.platforms[i]);
-            addBox(area, after.platforms[i]);
+    return look;
+}
+
+QList<QRect> changedArea(const SceneLook& before, const SceneLook& after) {
+    QList<QRect> area;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!(before[i] == after[i])) {
+            addBox(area, before[i].bounds);
+            addBox(area, after[i].bounds);
         }
-    }
-    if (!(before.sword == after.sword)) {
-        addSword(area, before.sword);
-        addSword(area, after.sword);
     }
     return area;
 }
@@ -154,30 +225,24 @@ const QImage* builtInPicture(BuiltIn which) {
 
 void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    for (const DrawnObject& object : kDrawingOrder) {
-        const auto i = static_cast<std::size_t>(object.index);
-        switch (object.kind) {
-            case DrawnObject::Kind::Blib:
-                drawImage(painter, scene.blib[i], picture);
-                break;
-            case DrawnObject::Kind::Platform:
-                if (static_cast<Platform>(object.index) == Platform::shape7) {
-                    drawShape7(painter, scene.platforms[i]);
-                } else {
-                    drawPlatform(painter, scene.platforms[i]);
-                }
-                break;
-            case DrawnObject::Kind::Key:
-                drawImage(painter, scene.key, picture);
-                break;
-            case DrawnObject::Kind::Hero:
-                drawImage(painter, scene.image1, picture);
-                break;
-            case DrawnObject::Kind::Sword:
-                drawSword(painter, scene.sword);
-                break;
+    for (const DrawnObject object : kDrawingOrder) {
+        drawObject(painter, object, scene, picture);
+    }
+}
+
+void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
+                    const PictureLookup& picture) {
+    const SceneLook look = sceneLook(scene, picture);
+    for (const QRect& part : area) {
+        painter.setClipRect(part);
+        painter.fillRect(part, Qt::white);
+        for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+            if (look[i].bounds.intersects(part)) {
+                drawObject(painter, kDrawingOrder[i], scene, picture);
+            }
         }
     }
+    painter.setClipping(false);
 }
 
 }  // namespace dovavu

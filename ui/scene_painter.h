@@ -5,7 +5,10 @@
 // the objects bottom to top in the level's fixed drawing order.
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QRegion>
+#include <array>
 #include <functional>
 
 #include "content/level_design.h"
@@ -18,12 +21,31 @@ namespace dovavu {
 // The picture an image shows, or null when there is none to draw.
 using PictureLookup = std::function<const QImage*(const Picture&)>;
 
+// How one object of the drawing order shows: the box of every pixel it may touch (empty when it
+// draws nothing) and what else decides those pixels. Two equal looks paint the same pixels.
+struct ObjectLook {
+    QRect bounds;
+    qint64 picture = 0;  // the cache key of the picture drawn; 0 for none
+    Line line;           // the sword's exact ends: its pixels follow them, not a rounded box
+    bool operator==(const ObjectLook&) const = default;
+};
+using SceneLook = std::array<ObjectLook, kDrawingOrder.size()>;
+
+// Every object's look, in the drawing order.
+SceneLook sceneLook(const Scene& scene, const PictureLookup& picture);
+
 // Paints the scene over a white ground of the given size (logical pixels).
 void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture);
 
-// The part of the window (logical pixels) that must be painted again when the scene goes from
-// before to after: where every object that moved or changed its picture was and is now.
-QRegion changedArea(const Scene& before, const Scene& after);
+// Paints the area again, one of its rectangles at a time: a white ground and only the objects
+// that touch the rectangle, in the drawing order, clipped to it. A clip of one rectangle keeps
+// the painter on its fast path; a clip of many rectangles would cost every picture tenfold.
+void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
+                    const PictureLookup& picture);
+
+// The rectangles (logical pixels) to paint again when the scene's look goes from before to
+// after: where every object that changed was and is now. Overlapping ones are merged.
+QList<QRect> changedArea(const SceneLook& before, const SceneLook& after);
 
 // The built-in design pictures of the level windows; null for BuiltIn::None.
 const QImage* builtInPicture(BuiltIn which);

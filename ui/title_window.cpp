@@ -3,12 +3,13 @@
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 
 #include "content/title_layout.h"
 #include "ui/captions.h"
@@ -23,12 +24,12 @@ QRect pixelBox(const TwipsBox& b) {
 }
 
 // The story's font. Linux rarely has it; Comic Neue is drawn to match it, so the label still asks
-// for Comic Sans MS and the font system puts Comic Neue in its place.
+// for Comic Sans MS and the font system puts Comic Neue in its place when it is missing. A
+// substitute is only tried after the family itself: no need to list every installed font first,
+// which would hold up the title window.
 QFont storyFont() {
     const QString family = QStringLiteral("Comic Sans MS");
-    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
-        QFont::insertSubstitution(family, QStringLiteral("Comic Neue"));
-    }
+    QFont::insertSubstitution(family, QStringLiteral("Comic Neue"));
     QFont font(family, 24, QFont::Normal, false);
     font.setUnderline(false);
     font.setStrikeOut(false);
@@ -81,9 +82,6 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     image2_ = new QLabel(this);
     image2_->setObjectName(QStringLiteral("Image2"));
     image2_->setGeometry(pixelBox(layout.image2));
-    image2_->setPixmap(
-        QPixmap(QStringLiteral(":/pictures/controls.png"))
-            .scaled(image2_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 
     setTabOrder(command1_, command2_);
     setTabOrder(command2_, command3_);
@@ -95,6 +93,10 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     // A push button outside a dialog takes Space on its own but not Enter.
     for (QPushButton* b : {command1_, command2_, command3_}) {
         b->installEventFilter(this);
+    }
+    // For timing the start by hand: the program ends as soon as this window has been painted.
+    if (qEnvironmentVariableIsSet("DOVAVU_EXIT_AFTER_FIRST_PAINT")) {
+        installEventFilter(this);
     }
 }
 
@@ -132,11 +134,37 @@ void TitleWindow::apply(const TitleState& state) {
 }
 
 void TitleWindow::widen() {
+    showControls();
     const int frame = frameGeometry().width() - width();
     resize(pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame, height());
 }
 
+// Most players never widen the window: the controls picture is decoded and scaled only when it
+// first comes into view, not while the title window opens.
+void TitleWindow::showControls() {
+    if (!image2_->pixmap().isNull()) {
+        return;
+    }
+    image2_->setPixmap(
+        QPixmap(QStringLiteral(":/pictures/controls.png"))
+            .scaled(image2_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void TitleWindow::resizeEvent(QResizeEvent* event) {
+    if (width() > image2_->x()) {
+        showControls();
+    }
+    QWidget::resizeEvent(event);
+}
+
 bool TitleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this) {
+        if (event->type() == QEvent::Paint) {
+            // After this paint and its children's have reached the screen.
+            QTimer::singleShot(0, [] { std::_Exit(0); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     const bool press = event->type() == QEvent::KeyPress;
     if (press || event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -38,8 +38,11 @@ class TitleWindow : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void showControls();
+
     Handlers handlers_;
     QLabel* label1_;
     QLabel* image1_;

@@ -37,6 +37,8 @@ class LevelWindowsTest : public QObject {
     void screenKeepsUpWithShape7AndTheKey_data();
     void screenKeepsUpWithShape7AndTheKey();
     void noTimerRunsWithoutALevel();
+    void changedAreaFollowsDrawnPixels_data();
+    void changedAreaFollowsDrawnPixels();
 };
 
 namespace {
@@ -628,6 +630,7 @@ void LevelWindowsTest::screenKeepsUpWithPlay_data() {
     // Level 1's hero walks, falls and fights for the whole run; level 6's hero meets a blib
     // within its first thirty ticks, which are compared one by one.
     QTest::addRow("level_1_walk_and_fight") << 1;
+    QTest::addRow("level_5_walk_with_a_stretched_blib") << 5;
     QTest::addRow("level_6_fall_from_the_top") << 6;
 }
 
@@ -726,6 +729,96 @@ void LevelWindowsTest::noTimerRunsWithoutALevel() {
     QCOMPARE(f.boxes.seen.size(), 1);
     QVERIFY(f.game.titleWindow().isVisible());
     QVERIFY(!f.game.levelTimerArmed());
+}
+
+void LevelWindowsTest::changedAreaFollowsDrawnPixels_data() {
+    QTest::addColumn<int>("object");    // 0 the hero, 1 the sword, 2 shape7
+    QTest::addColumn<QPointF>("move");  // twips
+    QTest::addColumn<bool>("repaints");
+    // The hero stands at whole pixels: 7 twips rounds to the same pixel, 8 to the next.
+    QTest::newRow("hero 7 twips right") << 0 << QPointF(7, 0) << false;
+    QTest::newRow("hero 8 twips right") << 0 << QPointF(8, 0) << true;
+    QTest::newRow("hero 7 twips up") << 0 << QPointF(0, -7) << false;
+    QTest::newRow("hero 8 twips up") << 0 << QPointF(0, -8) << true;
+    QTest::newRow("shape7 7 twips left") << 2 << QPointF(-7, 0) << false;
+    QTest::newRow("shape7 20 twips left") << 2 << QPointF(-20, 0) << true;
+    QTest::newRow("shape7 20 twips up") << 2 << QPointF(0, -20) << true;
+    // The sword's pixels follow its exact ends.
+    QTest::newRow("sword 1 twip") << 1 << QPointF(1, 1) << true;
+}
+
+// A repaint is asked for where a drawn pixel changes, as the painter rounds, and covers every
+// pixel the object drew before and draws now.
+void LevelWindowsTest::changedAreaFollowsDrawnPixels() {
+    QFETCH(int, object);
+    QFETCH(QPointF, move);
+    QFETCH(bool, repaints);
+    PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
+    files.load("keltostand.bmp");
+    const PictureLookup lookup = [&](const Picture& p) {
+        return p.builtIn != BuiltIn::None ? builtInPicture(p.builtIn) : files.image(p.file);
+    };
+    const LevelDesign& design = levelDesign(1);
+    Scene before;
+    before.image1 = {design.image1, Picture::fromFile("keltostand.bmp"), false};
+    before.image1.box.width = 72 * 15;  // as a loaded picture sets it
+    before.image1.box.height = 107 * 15;
+    before.sword = design.sword;
+    before.platforms = design.platforms;
+    Scene after = before;
+    const auto shift = [&](float& x, float& y) {
+        x += static_cast<float>(move.x());
+        y += static_cast<float>(move.y());
+    };
+    switch (object) {
+        case 0:
+            shift(after.image1.box.left, after.image1.box.top);
+            break;
+        case 1:
+            shift(after.sword.x1, after.sword.y1);
+            shift(after.sword.x2, after.sword.y2);
+            break;
+        default:
+            shift(after.platform(Platform::shape7).left, after.platform(Platform::shape7).top);
+    }
+    const QList<QRect> area = changedArea(sceneLook(before, lookup), sceneLook(after, lookup));
+    QCOMPARE(!area.isEmpty(), repaints);
+
+    // Each scene painted whole differs only inside the area, and every drawn pixel that changed
+    // lies in it.
+    const auto render = [&](const Scene& scene) {
+        QImage image(1100, 760, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paintScene(painter, image.size(), scene, lookup);
+        return image;
+    };
+    const QImage a = render(before);
+    const QImage b = render(after);
+    QRegion region;
+    for (const QRect& r : area) {
+        region += r;
+    }
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++changed;
+                QVERIFY2(region.contains(QPoint(x, y)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+    if (object != 1) {
+        QCOMPARE(changed > 0, repaints);
+    }
+
+    // Painting the area alone over the old picture gives the new one.
+    QImage repainted = a;
+    {
+        QPainter painter(&repainted);
+        paintSceneArea(painter, region, after, lookup);
+    }
+    QCOMPARE(repainted, b);
 }
 
 }  // namespace dovavu::test

@@ -24,6 +24,8 @@ class TitleWindowTest : public QObject {
     void keysPressTheFocusedButton();
     void controlsWidensAtEveryPress();
     void aHeldEnterPressesOnce();
+    void controlsPictureShowsOnceInView_data();
+    void controlsPictureShowsOnceInView();
 };
 
 namespace {
@@ -75,13 +77,42 @@ void TitleWindowTest::textsAndFont() {
         }
     }
 
-    // Both pictures are built in and show.
+    // The villain is built in and shows; the controls picture out of sight is not made yet.
     const QLabel* villain = child<QLabel>(form, "Image1");
-    const QLabel* controls = child<QLabel>(form, "Image2");
     QVERIFY(!villain->pixmap().isNull());
-    QVERIFY(!controls->pixmap().isNull());
     QCOMPARE(villain->pixmap().size(), QSize(262, 269));
+    QVERIFY(child<QLabel>(form, "Image2")->pixmap().isNull());
+}
+
+void TitleWindowTest::controlsPictureShowsOnceInView_data() {
+    QTest::addColumn<bool>("byButton");  // or widened by hand
+    QTest::newRow("Controls button") << true;
+    QTest::newRow("resized by hand") << false;
+}
+
+void TitleWindowTest::controlsPictureShowsOnceInView() {
+    QFETCH(bool, byButton);
+    GameFixture f;
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QLabel* controls = child<QLabel>(form, "Image2");
+    // Wider, but not yet as far as the picture: still nothing to show.
+    form.resize(controls->x(), form.height());
+    QTRY_COMPARE(form.width(), controls->x());
+    QVERIFY(controls->pixmap().isNull());
+
+    if (byButton) {
+        QTest::mouseClick(child<QPushButton>(form, "Command3"), Qt::LeftButton);
+    } else {
+        form.resize(controls->x() + 10, form.height());
+    }
+    QTRY_VERIFY(!controls->pixmap().isNull());
     QCOMPARE(controls->pixmap().size(), QSize(496, 376));
+    // Smoothly scaled from the built-in picture, not a blank.
+    const QImage shown = controls->pixmap().toImage();
+    QCOMPARE(shown, QImage(QStringLiteral(":/pictures/controls.png"))
+                        .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(shown.format()));
 }
 
 void TitleWindowTest::layout_data() {

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What loading a picture file costs the tick that asks for it: cold, a reader that has never
+// seen the file, and warm, the same reader loading the same unchanged file again (as the hero's
+// animation does every 250 ms). Where the reader keeps what it decoded, warm is the cheaper.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "pictures/picture_files.h"
+
+namespace {
+
+using namespace dovavu;
+
+// The hero's walk pictures, the enemies' and the one read on every tick a blib lies dead.
+const char* const kFiles[] = {"keltowalk1.bmp", "blib.bmp", "blibdead.bmp"};
+
+void BM_LoadPictureCold(benchmark::State& st) {
+    const std::string file = kFiles[st.range(0)];
+    for (auto _ : st) {
+        PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
+        benchmark::DoNotOptimize(files.load(file));
+    }
+    st.SetLabel(file);
+}
+BENCHMARK(BM_LoadPictureCold)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadPictureWarm(benchmark::State& st) {
+    const std::string file = kFiles[st.range(0)];
+    PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
+    files.load(file);
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(files.load(file));
+    }
+    st.SetLabel(file);
+}
+BENCHMARK(BM_LoadPictureWarm)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
