@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace dovavu {
 
@@ -30,13 +29,12 @@ struct PictureSize {
 // A picture file that cannot be found or read. The level does not catch it: the game ends.
 class PictureError : public std::runtime_error {
   public:
-    PictureError(std::string file, std::vector<std::string> folders, std::string reason);
+    // file: the name the game asked for; reason: why it cannot be used, naming the file's path.
+    PictureError(std::string file, const std::string& reason);
     const std::string& file() const { return file_; }
-    const std::vector<std::string>& folders() const { return folders_; }
 
   private:
     std::string file_;
-    std::vector<std::string> folders_;
 };
 
 class PictureLoader {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Picture files read with Qt's image reader: first from the working directory, then from the
-// game's own assets folder beside the executable.
+// Picture files read with Qt's image reader. A file is looked for in the working directory (a
+// player may drop in their own pictures), then in the installed data folder found from where the
+// program is, then in the build tree's assets folder beside the program; the first folder that
+// holds the file decides. Each picture is decoded once while its file stays unchanged.
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -16,21 +19,42 @@ namespace dovavu {
 
 class PictureFiles final : public PictureLoader {
   public:
-    // folders: where to look, in order. Without any, the working directory and then the
-    // "assets" folder beside the executable.
+    // folders: where to look, in order. Without any, defaultFolders().
     explicit PictureFiles(QStringList folders = {});
 
+    // Finds the file and returns its size. Every call looks at the file again (one stat per
+    // folder until it is found) and decodes it again only if the file has changed since it was
+    // last decoded. Throws PictureError naming the file and the reason it cannot be used.
     PictureSize load(const std::string& file) override;
 
-    // The picture as last read from the named file, for drawing; null if never read.
+    // The picture last loaded under this name, for drawing; null if none was loaded.
     const QImage* image(const std::string& file) const;
 
-    const QStringList& folders() const { return folders_; }
+    // How many times a file has been opened and decoded.
+    std::uint64_t decodes() const { return decodes_; }
+
+    // The working directory, the data folder relative to programDir, and programDir's assets
+    // folder, in this order.
+    static QStringList searchFolders(const QString& workingDir, const QString& programDir);
+    // searchFolders() for the working directory and the running program; only the working
+    // directory when there is no Qt application to say where the program is.
     static QStringList defaultFolders();
 
   private:
+    struct Decoded {
+        // What the file looked like when it was decoded.
+        std::int64_t size = 0;
+        std::int64_t mtimeNs = 0;
+        std::int64_t ctimeNs = 0;  // changes with the file's permissions too
+        std::uint64_t inode = 0;
+        std::uint64_t device = 0;
+        QImage picture;
+    };
+
     QStringList folders_;
-    std::unordered_map<std::string, QImage> lastRead_;
+    std::unordered_map<std::string, Decoded> decoded_;    // by full path
+    std::unordered_map<std::string, QImage> lastLoaded_;  // by the name the game asked for
+    std::uint64_t decodes_ = 0;
 };
 
 }  // namespace dovavu

@@ -225,9 +225,8 @@ void Game::endProgram() {
 }
 
 int runGame() {
-    // The program's name, which the message boxes show as their caption. It is not set as the
-    // display name: Qt would append that to every window's caption, and a level's is one blank.
-    QApplication::setApplicationName(text(kTitleCaption));
+    // The name the player sees, which the message boxes show as their caption.
+    QGuiApplication::setApplicationDisplayName(text(kTitleCaption));
     // A blib on the task bar and in every window's corner.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/blib.png")));
     // The game decides when it ends: a hidden title window is not a closed one.

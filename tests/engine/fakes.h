@@ -55,7 +55,7 @@ class FakePictures final : public PictureLoader {
             log_->push_back("read " + file);
         }
         if (failing.count(file) != 0 || (failAtRead > 0 && reads.size() == failAtRead)) {
-            throw PictureError(file, {"."}, "cannot be read");
+            throw PictureError(file, "cannot be read");
         }
         const auto it = sizes.find(file);
         if (it != sizes.end()) {

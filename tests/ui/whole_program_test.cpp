@@ -144,14 +144,13 @@ void WholeProgramTest::brokenPictureEndsWithItsMessage() {
     QCOMPARE(run.exitCode, 1);
     const QStringList boxes = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(boxes.size(), 1);
-    // The box names the file and the folders looked in, and nothing else is left on screen.
-    const QString assets =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets"));
+    // The box names the file, the broken copy's full path and why, and nothing else is left on
+    // screen.
     QVERIFY2(boxes[0].startsWith(QStringLiteral("box [Dovavu!] shown []: ")), qPrintable(boxes[0]));
     const QString message = boxes[0].section(QStringLiteral(": "), 1);
     QVERIFY2(message.contains(QLatin1Char('"') + file + QLatin1Char('"')), qPrintable(message));
-    QVERIFY2(message.contains(QDir::toNativeSeparators(dir.path())), qPrintable(message));
-    QVERIFY2(message.contains(QDir::toNativeSeparators(assets)), qPrintable(message));
+    const QString path = QDir::toNativeSeparators(QDir(dir.path()).filePath(file));
+    QVERIFY2(message.contains(path + QStringLiteral(": not a picture")), qPrintable(message));
     // The same on standard error.
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
 }
