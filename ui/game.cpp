@@ -19,7 +19,8 @@ namespace {
 // A modal box with the text and a single OK button, under the program's name.
 void messageBox(const QString& message) {
     QMessageBox box;
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // The game's own name, as the title window's caption spells it.
+    box.setWindowTitle(text(kTitleCaption));
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(message);
@@ -225,8 +226,6 @@ void Game::endProgram() {
 }
 
 int runGame() {
-    // The name the player sees, which the message boxes show as their caption.
-    QGuiApplication::setApplicationDisplayName(text(kTitleCaption));
     // A blib on the task bar and in every window's corner.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/blib.png")));
     // The game decides when it ends: a hidden title window is not a closed one.

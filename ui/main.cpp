@@ -22,7 +22,8 @@ void nameTheGame() {
     QCoreApplication::setApplicationName(QStringLiteral("dovavu"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DOVAVU_VERSION));
     QCoreApplication::setOrganizationDomain(QStringLiteral("dovavu.github.io"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Dovavu!"));
+    // No display name either: the window system would append it to every caption, and a level
+    // window's caption is a single blank. The desktop file gives the menus "Dovavu!".
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dovavu.Dovavu"));
 }
 
