@@ -260,13 +260,8 @@ void paintDeadFace(QPainter& p, const QTransform& squash) {
     p.drawLine(root + QPointF(0.1, 1.0), root + QPointF(0.4, 5.8));
 }
 
-}  // namespace
-
-QImage drawBlib(bool dead) {
-    QImage picture = blankPicture({66, 41}, QColor(kPaper));
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-
+// The whole blib on its 66 x 41 grid, into whatever the painter is set up to draw on.
+void paintBlib(QPainter& p, bool dead) {
     const Skin& skin = dead ? kDeadSkin : kLiveSkin;
     // A dead blib slumps: the same body, flattened down onto its feet.
     const double bottom = 37.0;
@@ -303,6 +298,31 @@ QImage drawBlib(bool dead) {
     } else {
         paintLiveFace(p);
     }
+}
+
+}  // namespace
+
+QImage drawBlib(bool dead) {
+    QImage picture = blankPicture({66, 41}, QColor(kPaper));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintBlib(p, dead);
+    return picture;
+}
+
+QImage drawIcon(int size) {
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The live blib's ink spans x 2.75 to 63.25 and y 1.65 to 41.65 of its grid: that width,
+    // with a hair of margin, fills the square, and the blib sits in its middle. Drawn afresh at
+    // every size rather than scaled down from the largest, so small icons stay crisp.
+    const double side = 62.0;
+    const QPointF centre(33.0, 21.65);
+    p.scale(size / side, size / side);
+    p.translate(side / 2 - centre.x(), side / 2 - centre.y());
+    paintBlib(p, false);
     return picture;
 }
 

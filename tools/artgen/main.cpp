@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "blibart.h"
@@ -16,6 +18,8 @@
 #include "picturefiles.h"
 
 namespace {
+
+constexpr int kIconSizes[] = {16, 22, 32, 48, 64, 128, 256};
 
 struct Output {
     QString path;
@@ -41,16 +45,31 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption picturesOption(
         QStringLiteral("pictures"), QStringLiteral("Folder for the pictures built into the game."),
         QStringLiteral("folder"));
+    const QCommandLineOption iconsOption(
+        QStringLiteral("icons"),
+        QStringLiteral("Folder for the desktop icon, laid out as the hicolor theme."),
+        QStringLiteral("folder"));
     options.addOption(assetsOption);
     options.addOption(picturesOption);
+    options.addOption(iconsOption);
     options.process(app);
-    if (!options.isSet(assetsOption) || !options.isSet(picturesOption)) {
-        std::fprintf(stderr, "dovavu-artgen: give both --assets and --pictures\n");
+    if (!options.isSet(assetsOption) || !options.isSet(picturesOption) ||
+        !options.isSet(iconsOption)) {
+        std::fprintf(stderr, "dovavu-artgen: give --assets, --pictures and --icons\n");
         return 2;
     }
     const QDir assets(options.value(assetsOption));
     const QDir pictures(options.value(picturesOption));
-    for (const QDir& dir : {assets, pictures}) {
+    const QDir icons(options.value(iconsOption));
+
+    // The desktop icon at every size the desktops ask for, under the application's id.
+    std::vector<QString> iconFolders;
+    for (const int size : kIconSizes)
+        iconFolders.push_back(QStringLiteral("%1x%1/apps").arg(size));
+    std::vector<QDir> folders{assets, pictures};
+    for (const QString& folder : iconFolders)
+        folders.emplace_back(icons.filePath(folder));
+    for (const QDir& dir : folders) {
         if (!QDir().mkpath(dir.path())) {
             std::fprintf(stderr, "dovavu-artgen: cannot create %s\n", qPrintable(dir.path()));
             return 1;
@@ -78,6 +97,11 @@ int main(int argc, char* argv[]) {
                        artgen::writePng});
     outputs.push_back({pictures.filePath(QStringLiteral("controls.png")), artgen::drawControls(),
                        artgen::writePng});
+    for (std::size_t i = 0; i < std::size(kIconSizes); ++i) {
+        outputs.push_back(
+            {icons.filePath(iconFolders[i] + QStringLiteral("/io.github.dovavu.Dovavu.png")),
+             artgen::drawIcon(kIconSizes[i]), artgen::writeIconPng});
+    }
 
     for (const Output& out : outputs) {
         if (const QString error = out.write(out.picture, out.path); !error.isEmpty()) {

@@ -9,9 +9,10 @@
 namespace artgen {
 namespace {
 
-QString writeRgb(const QImage& picture, const QString& path, const char* format) {
+QString writeAs(const QImage& picture, const QString& path, const char* format,
+                QImage::Format pixels) {
     QImageWriter writer(path, format);
-    if (!writer.write(picture.convertToFormat(QImage::Format_RGB888))) {
+    if (!writer.write(picture.convertToFormat(pixels))) {
         return QStringLiteral("cannot write %1: %2").arg(path, writer.errorString());
     }
     QImageReader reader(path);
@@ -21,6 +22,22 @@ QString writeRgb(const QImage& picture, const QString& path, const char* format)
             .arg(path)
             .arg(picture.width())
             .arg(picture.height());
+    }
+    return {};
+}
+
+QString writeRgb(const QImage& picture, const QString& path, const char* format) {
+    return writeAs(picture, path, format, QImage::Format_RGB888);
+}
+
+// Checks the PNG's IHDR: 8 bits per sample (byte 24) and the colour type (byte 25).
+QString checkPngHeader(const QString& path, char colourType, const char* what) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot reopen %1").arg(path);
+    const QByteArray header = file.read(26);
+    if (header.size() < 26 || header.at(24) != 8 || header.at(25) != colourType) {
+        return QStringLiteral("%1 is not an 8-bit %2 PNG").arg(path, QLatin1String(what));
     }
     return {};
 }
@@ -52,16 +69,13 @@ QString writeBitmap(const QImage& picture, const QString& path) {
 QString writePng(const QImage& picture, const QString& path) {
     if (QString error = writeRgb(picture, path, "png"); !error.isEmpty())
         return error;
+    return checkPngHeader(path, 2, "RGB");  // 2: RGB, no alpha
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot reopen %1").arg(path);
-    const QByteArray header = file.read(26);
-    // IHDR: bit depth at byte 24, colour type at 25 (2 = RGB, no alpha).
-    if (header.size() < 26 || header.at(24) != 8 || header.at(25) != 2) {
-        return QStringLiteral("%1 is not an 8-bit RGB PNG").arg(path);
-    }
-    return {};
+QString writeIconPng(const QImage& picture, const QString& path) {
+    if (QString error = writeAs(picture, path, "png", QImage::Format_RGBA8888); !error.isEmpty())
+        return error;
+    return checkPngHeader(path, 6, "RGBA");  // 6: RGB with alpha
 }
 
 }  // namespace artgen

@@ -14,4 +14,7 @@ QString writeBitmap(const QImage& picture, const QString& path);
 // Saves a PNG with plain RGB pixels: no alpha channel, no palette.
 QString writePng(const QImage& picture, const QString& path);
 
+// Saves a PNG with straight (not premultiplied) RGBA pixels, as desktop icons are.
+QString writeIconPng(const QImage& picture, const QString& path);
+
 }  // namespace artgen
