@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors,
-# and runs every test headless.
+# and runs every test headless, the installed files checked by the desktop entry and metainfo
+# validators.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libbenchmark-dev
+need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libbenchmark-dev \
+    desktop-file-utils appstream
 
 build="$dovavu_root/build-test"
 cmake -S "$dovavu_root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DDOVAVU_SANITIZE=ON \

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# install_test.sh files|run WORK: installs the build (DOVAVU_BUILD) into WORK/prefix, then
+#   files: checks every installed file, and runs desktop-file-validate and appstreamcli on the
+#          desktop file and the metainfo when they are installed;
+#   run:   starts the installed simulator and game from another working directory, then moves
+#          the prefix and starts the simulator again: each must find its pictures beside itself.
+set -euo pipefail
+
+mode=$1
+work=$2
+id=$DOVAVU_APP_ID
+version=$DOVAVU_VERSION
+read -r -a picture_names <<<"$DOVAVU_PICTURE_NAMES"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$CMAKE_COMMAND" --install "$DOVAVU_BUILD" --prefix "$prefix" >"$work/install.log" ||
+    fail "cmake --install into $prefix failed: $(cat "$work/install.log")"
+
+# Width and height of a PNG, from its IHDR.
+png_size() {
+    local bytes
+    bytes=$(od -An -tu1 -j16 -N8 "$1" | tr -s ' \n' ' ')
+    read -r w1 w2 w3 w4 h1 h2 h3 h4 <<<"$bytes"
+    echo "$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4))x$(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))"
+}
+
+check_files() {
+    local f
+    for f in bin/dovavu bin/dovavu-sim; do
+        [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is not an installed program"
+    done
+
+    # Exactly the pictures the programs read, byte for byte.
+    for f in "${picture_names[@]}"; do
+        cmp -s "$prefix/share/dovavu/$f" "$DOVAVU_BUILD/bin/assets/$f" ||
+            fail "share/dovavu/$f is missing or differs from the build's"
+    done
+    local installed
+    installed=$(find "$prefix/share/dovavu" -type f | wc -l)
+    [ "$installed" -eq "${#picture_names[@]}" ] ||
+        fail "share/dovavu holds $installed files, not the ${#picture_names[@]} pictures"
+
+    local desktop=$prefix/share/applications/$id.desktop
+    local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    [ -f "$desktop" ] || fail "no desktop file $desktop"
+    [ -f "$metainfo" ] || fail "no metainfo $metainfo"
+    grep -qx "Icon=$id" "$desktop" || fail "the desktop file's Icon is not $id"
+    grep -qx "Exec=dovavu" "$desktop" || fail "the desktop file does not start dovavu"
+    grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $id.desktop"
+    grep -q "<release version=\"$version\"" "$metainfo" ||
+        fail "the metainfo has no release $version"
+    if grep -q '@[A-Z_]*@' "$metainfo"; then
+        fail "the metainfo has an unconfigured placeholder: $(grep -o '@[A-Z_]*@' "$metainfo")"
+    fi
+
+    local size icon
+    for size in 16 22 32 48 64 128 256; do
+        icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+        [ -f "$icon" ] || fail "no ${size}x${size} icon"
+        [ "$(png_size "$icon")" = "${size}x${size}" ] ||
+            fail "the ${size}x${size} icon is $(png_size "$icon")"
+    done
+
+    local page
+    for page in dovavu dovavu-sim; do
+        f=$prefix/share/man/man6/$page.6
+        [ -s "$f" ] || fail "no manual page $f"
+        grep -q '^\.TH .*"Dovavu! '"$version"'"' "$f" || fail "$f does not carry version $version"
+        if command -v groff >/dev/null; then
+            local warnings
+            warnings=$(groff -man -ww -z "$f" 2>&1)
+            [ -z "$warnings" ] || fail "groff warns on $f: $warnings"
+        fi
+    done
+
+    local out
+    if command -v desktop-file-validate >/dev/null; then
+        out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+        [ -z "$out" ] || fail "desktop-file-validate: $out"
+        echo "desktop-file-validate: no error or warning"
+    else
+        echo "desktop-file-validate not installed (package desktop-file-utils): not validated"
+    fi
+    if command -v appstreamcli >/dev/null; then
+        out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
+        if grep -Eq '^[EW]:' <<<"$out"; then
+            fail "appstreamcli: $out"
+        fi
+        echo "appstreamcli validate: $(tail -n 1 <<<"$out")"
+    else
+        echo "appstreamcli not installed (package appstream): metainfo not validated"
+    fi
+}
+
+# The simulator opens level 1, which reads the pictures, and plays 300 ms of it. Its trace must
+# be the build's own: the same pictures, the same game.
+script=$work/short.txt
+printf '%s\n' '0 down 39' '200 press v' '300 quit' >"$script"
+expected=$work/expected.jsonl
+"$DOVAVU_BUILD/bin/dovavu-sim" --level 1 "$script" >"$expected" ||
+    fail "the build's own dovavu-sim failed"
+
+sim_from_elsewhere() {
+    local bin=$1 cwd=$work/elsewhere out=$work/trace.jsonl
+    rm -rf "$cwd"
+    mkdir -p "$cwd"
+    (cd "$cwd" && "$bin/dovavu-sim" --level 1 "$script" >"$out" 2>"$work/sim.err") ||
+        fail "$bin/dovavu-sim from $cwd: $(cat "$work/sim.err")"
+    cmp -s "$out" "$expected" || fail "$bin/dovavu-sim played differently from the build's"
+}
+
+check_run() {
+    [ "$DOVAVU_DATADIR_SEARCH" = yes ] ||
+        skip "the picture reader does not look in <prefix>/share/dovavu yet"
+
+    sim_from_elsewhere "$prefix/bin"
+
+    local out status=0
+    # Prints and ends at once, with no display; the time limit only stops a game that ignores it.
+    out=$(cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        timeout 10 "$prefix/bin/dovavu" --version 2>&1) || fail "dovavu --version: $out"
+    grep -q "$version" <<<"$out" || fail "dovavu --version says \"$out\", not $version"
+    # The game has no option to stop by itself: it must still be playing after a second.
+    (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen timeout 1.5 "$prefix/bin/dovavu") \
+        >"$work/game.log" 2>&1 || status=$?
+    [ "$status" -eq 124 ] || fail "the installed game stopped with status $status: $(cat "$work/game.log")"
+
+    # A moved installation, with nothing left where it was installed.
+    mv "$prefix" "$work/moved"
+    sim_from_elsewhere "$work/moved/bin"
+    echo "installed and moved programs found their pictures"
+}
+
+case $mode in
+files) check_files ;;
+run) check_run ;;
+*) fail "unknown check $mode" ;;
+esac
