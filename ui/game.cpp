@@ -225,9 +225,24 @@ void Game::endProgram() {
     endNow(0);
 }
 
+namespace {
+
+// The blib's face at every size drawn for the desktop, so nothing is scaled from one picture.
+QIcon gameIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/io.github.dovavu.Dovavu.png")
+                         .arg(size),
+                     QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace
+
 int runGame() {
     // A blib on the task bar and in every window's corner.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/blib.png")));
+    QApplication::setWindowIcon(gameIcon());
     // The game decides when it ends: a hidden title window is not a closed one.
     QApplication::setQuitOnLastWindowClosed(false);
     Game game;
