@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/script.h"
-#include "tools/sim/trace.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 
-namespace dovavu::sim {
+namespace dovavu {
 namespace {
 
 using Kind = ScriptEvent::Kind;
@@ -288,4 +288,4 @@ TEST(TraceNumbers, PromisedIntegersHaveNoExponentAndNoNegativeZero) {
 }
 
 }  // namespace
-}  // namespace dovavu::sim
+}  // namespace dovavu

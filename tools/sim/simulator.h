@@ -11,8 +11,8 @@
 #include "level/pictures.h"
 #include "level/random_source.h"
 #include "shell/game_flow.h"
-#include "tools/sim/script.h"
-#include "tools/sim/trace.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 
 namespace dovavu::sim {
 

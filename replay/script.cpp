@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/sim/script.h"
+#include "replay/script.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 
-namespace dovavu::sim {
+namespace dovavu {
 namespace {
 
 // Big enough that reading costs next to nothing, small enough not to matter in memory.
@@ -307,4 +307,4 @@ std::vector<ScriptEvent> parseScript(std::string_view text) {
     return events;
 }
 
-}  // namespace dovavu::sim
+}  // namespace dovavu

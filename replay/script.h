@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dovavu::sim {
+namespace dovavu {
 
 struct ScriptEvent {
     enum class Kind { Down, Up, Press, ClickNext, ClickKill, ClickControls, Quit };
@@ -86,4 +86,4 @@ class ScriptReader {
 // A whole script held in memory, read by the same reader: for tests and short scripts.
 std::vector<ScriptEvent> parseScript(std::string_view text);
 
-}  // namespace dovavu::sim
+}  // namespace dovavu
