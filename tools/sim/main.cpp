@@ -208,11 +208,13 @@ class ScriptInput {
     ScriptInput(const ScriptInput&) = delete;
     ScriptInput& operator=(const ScriptInput&) = delete;
 
-    // Reads the whole script once; throws ScriptError at its first bad line.
-    void check() {
+    // Reads the whole script once; throws ScriptError at its first bad line. Returns the version
+    // of the game that recorded it, or nothing for a script written by hand.
+    std::string check() {
         dovavu::ScriptReader reader(source(file_, copy_));
         while (reader.next()) {
         }
+        return reader.recordedBy();
     }
 
     // The script again from its start, for playing.
@@ -285,7 +287,11 @@ int main(int argc, char* argv[]) {
     try {
         cl = readCommandLine(app);
         input.emplace(cl.script);
-        input->check();
+        const std::string recordedBy = input->check();
+        if (!recordedBy.empty() && recordedBy != DOVAVU_VERSION) {
+            say("the script was recorded by dovavu " + recordedBy + ", this is " + DOVAVU_VERSION +
+                ": its replay may differ from the game that was played");
+        }
     } catch (const OutputFailed& e) {
         say(e.what());
         return kOutputFailed;
