@@ -113,6 +113,11 @@ void Game::playerInput(ScriptEvent event) {
     if (replay_ != nullptr || over_ || busy_) {
         return;
     }
+    // A level reacts to a few letters only; a character a script cannot hold (Enter, a blank,
+    // anything beyond ASCII) does nothing, and is not recorded either.
+    if (event.kind == ScriptEvent::Kind::Press && (event.value < '!' || event.value > '~')) {
+        return;
+    }
     event.ms = inputMs();
     catchUp(event.ms - 1);
     if (over_) {
@@ -166,9 +171,13 @@ bool Game::step(std::int64_t at, const std::function<void()>& action) {
         busy_ = false;
         fail(error);
         return false;
-    } catch (const std::runtime_error& error) {  // TraceError; ScriptError of a changed replay
+    } catch (const TraceError& error) {
         busy_ = false;
-        outputFailed(error.what());
+        stopWith(error.what(), 3);
+        return false;
+    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
+        busy_ = false;
+        stopWith(error.what(), 2);
         return false;
     }
     busy_ = false;
@@ -341,8 +350,8 @@ void Game::endNow(int status) {
 }
 
 // The trace cannot be written, or a replay's script changed under it: the game ends with the
-// message, as a bad command line does.
-void Game::outputFailed(const char* message) {
+// message and the status the simulator would give.
+void Game::stopWith(const char* message, int status) {
     if (over_) {
         return;
     }
@@ -352,7 +361,7 @@ void Game::outputFailed(const char* message) {
     hideAll();
     std::fprintf(stderr, "dovavu: %s\n", message);
     std::fflush(stderr);
-    quit_(2);
+    quit_(status);
 }
 
 // A picture file that cannot be read ends the game: every window goes first, so nothing

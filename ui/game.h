@@ -100,7 +100,7 @@ class Game final : public QObject, private WindowHost {
     void replayDue();
     std::int64_t replayStop(std::int64_t after) const;
     FrameGeometry windowFrame(int n) const;
-    void outputFailed(const char* message);
+    void stopWith(const char* message, int status);
 
     void arm();
     void refreshLevels();
