@@ -73,7 +73,7 @@ while [ $SECONDS -lt $end ] && kill -0 $game_pid 2>/dev/null; do
             xdotool keydown $key
             sleep "0.$((RANDOM % 8))"
             xdotool keyup $key ;;
-        Return) [ $((RANDOM % 4)) -eq 0 ] && xdotool key Return ;;
+        Return) [ $((RANDOM % 2)) -eq 0 ] && xdotool key Return ;;
         *) xdotool key $key ;;
     esac
     sleep "0.0$((RANDOM % 10))"
