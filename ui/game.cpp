@@ -16,8 +16,9 @@
 namespace dovavu {
 namespace {
 
-// A modal box with the text and a single OK button, under the program's name.
-void messageBox(const QString& message) {
+// A modal box with the text and a single OK button, under the program's name; one of a replay
+// closes itself after closeAfterMs.
+void messageBox(const QString& message, int closeAfterMs = 0) {
     QMessageBox box;
     // The game's own name, as the title window's caption spells it.
     box.setWindowTitle(text(kTitleCaption));
@@ -26,6 +27,9 @@ void messageBox(const QString& message) {
     box.setText(message);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
+    if (closeAfterMs > 0) {
+        QTimer::singleShot(closeAfterMs, &box, &QMessageBox::accept);
+    }
     box.exec();
 }
 
@@ -40,7 +44,11 @@ Game::Game(GameOptions options)
     : clock_(std::move(options.clock)),
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
-      flow_(*this, pictures_, random_, kTickMs) {
+      flow_(*this, pictures_, random_, kTickMs),
+      recorder_(options.recorder),
+      trace_(options.trace),
+      replay_(options.replay),
+      replayMessageMs_(options.replayMessageMs) {
     started_.start();
     if (!clock_) {
         clock_ = [this] { return started_.elapsed(); };
@@ -53,11 +61,19 @@ Game::Game(GameOptions options)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Game::tick);
+    if (trace_ != nullptr) {
+        flow_.setFrameObserver([this](int n, const Level& level) {
+            trace_->frame(now_, n, ++frameTicks_[slot(n)], level);
+        });
+    }
 
+    const auto click = [this](ScriptEvent::Kind kind) {
+        return [this, kind] { playerInput({.kind = kind}); };
+    };
     title_ = std::make_unique<TitleWindow>(TitleWindow::Handlers{
-        .next = [this] { enter([this] { flow_.clickNext(); }); },
-        .kill = [this] { enter([this] { flow_.clickKill(); }); },
-        .controls = [this] { enter([this] { flow_.clickControls(); }); },
+        .next = click(ScriptEvent::Kind::ClickNext),
+        .kill = click(ScriptEvent::Kind::ClickKill),
+        .controls = click(ScriptEvent::Kind::ClickControls),
         .closedByUser = [this] { endNow(0); },
     });
 }
@@ -66,6 +82,14 @@ Game::~Game() = default;
 
 void Game::start() {
     title_->show();
+    if (trace_ != nullptr) {
+        trace_->start(kTickMs, frame_.outerTop, frame_.outerHeight);
+        trace_->title(0);
+    }
+    if (replay_ != nullptr) {
+        nextEvent_ = replay_->next();
+        timer_.start(0);
+    }
 }
 
 LevelWindow* Game::levelWindow(int n) const {
@@ -73,34 +97,227 @@ LevelWindow* Game::levelWindow(int n) const {
 }
 
 void Game::enter(const std::function<void()>& action) {
-    // While a reaction's message box is open its step is still under way: nothing else runs.
-    if (over_ || busy_) {
+    step(inputMs(), action);
+    arm();
+}
+
+// Within a millisecond the simulator plays the script's events before the timers due in it: an
+// input comes after every timer that has run, and the timers due at its millisecond run after it.
+std::int64_t Game::inputMs() const {
+    return std::max({flowClock(), lastRun_ + 1, lastInput_});
+}
+
+void Game::playerInput(ScriptEvent event) {
+    // A replay plays only its script; while a reaction's message box is open its step is still
+    // under way.
+    if (replay_ != nullptr || over_ || busy_) {
         return;
     }
+    // A level reacts to a few letters only; a character a script cannot hold (Enter, a blank,
+    // anything beyond ASCII) does nothing, and is not recorded either.
+    if (event.kind == ScriptEvent::Kind::Press && (event.value < '!' || event.value > '~')) {
+        return;
+    }
+    event.ms = inputMs();
+    catchUp(event.ms - 1);
+    if (over_) {
+        return;
+    }
+    measureFrame(event.ms);
+    lastInput_ = event.ms;
+    record(event);
+    step(event.ms, [this, &event] { deliver(event); });
+    arm();
+}
+
+// Runs the timers due by upTo as the simulator would, each at its own millisecond, while the
+// clock keeps up within a tick. Further behind, every due timer fires once, at upTo, not in a
+// burst; the recording says so, since the simulator cannot know it.
+void Game::catchUp(std::int64_t upTo) {
+    while (!over_) {
+        const std::int64_t due = flow_.nextDue();
+        if (due < 0 || due > upTo) {
+            return;
+        }
+        if (upTo - due < kTickMs) {
+            measureFrame(due);
+            runTimers(due);
+        } else {
+            // The frame is measured at the next step: a frame line before this one would hide
+            // from the simulator that the clock was held up.
+            record({.ms = upTo,
+                    .kind = ScriptEvent::Kind::Late,
+                    .since = std::max<std::int64_t>(lastRun_, 0)});
+            runTimers(upTo);
+        }
+    }
+}
+
+void Game::runTimers(std::int64_t at) {
+    lastRun_ = at;
+    step(at, [this, at] { flow_.advanceTo(at); });
+}
+
+// One step of the flow at millisecond 'at'; false when the game has ended.
+bool Game::step(std::int64_t at, const std::function<void()>& action) {
+    if (over_ || busy_) {
+        return false;
+    }
     busy_ = true;
+    now_ = at;
     try {
         action();
     } catch (const PictureError& error) {
         busy_ = false;
         fail(error);
-        return;
+        return false;
+    } catch (const TraceError& error) {
+        busy_ = false;
+        stopWith(error.what(), 3);
+        return false;
+    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
+        busy_ = false;
+        stopWith(error.what(), 2);
+        return false;
     }
     busy_ = false;
     refreshLevels();
-    arm();
+    return !over_;
+}
+
+void Game::deliver(const ScriptEvent& event) {
+    switch (event.kind) {
+        case ScriptEvent::Kind::Down:
+            flow_.keyDown(event.value);
+            break;
+        case ScriptEvent::Kind::Up:
+            flow_.keyUp(event.value);
+            break;
+        case ScriptEvent::Kind::Press:
+            flow_.keyPress(event.value);
+            break;
+        case ScriptEvent::Kind::ClickNext:
+            flow_.clickNext();
+            break;
+        case ScriptEvent::Kind::ClickKill:
+            flow_.clickKill();
+            break;
+        case ScriptEvent::Kind::ClickControls:
+            flow_.clickControls();
+            break;
+        case ScriptEvent::Kind::Frame:
+            frame_ = {event.frameTop, event.frameHeight};
+            break;
+        case ScriptEvent::Kind::Late:
+            flow_.advanceTo(now_);
+            break;
+        case ScriptEvent::Kind::Quit:
+            break;
+    }
+}
+
+// Every level window is shown maximised, so one frame serves them all, as in the simulator.
+void Game::measureFrame(std::int64_t at) {
+    for (int n = 1; n <= kLevelCount; ++n) {
+        if (levelWindow(n) == nullptr) {
+            continue;
+        }
+        const FrameGeometry now = windowFrame(n);
+        if (now.outerTop != frame_.outerTop || now.outerHeight != frame_.outerHeight) {
+            frame_ = now;
+            record({.ms = at,
+                    .kind = ScriptEvent::Kind::Frame,
+                    .frameTop = now.outerTop,
+                    .frameHeight = now.outerHeight});
+        }
+        return;
+    }
+}
+
+void Game::record(const ScriptEvent& event) {
+    if (recorder_ == nullptr) {
+        return;
+    }
+    try {
+        recorder_->record(event);
+    } catch (const RecordError& error) {
+        // The game goes on; the player learns where the recording stops.
+        recorder_ = nullptr;
+        std::fprintf(stderr, "dovavu: %s; the recording stops here\n", error.what());
+        std::fflush(stderr);
+    }
+}
+
+// Right after the last thing the flow did, so that the simulator stops where the game stopped.
+void Game::recordQuit() {
+    record({.ms = std::max(lastInput_, lastRun_ + 1), .kind = ScriptEvent::Kind::Quit});
 }
 
 void Game::tick() {
-    enter([this] { flow_.advanceTo(clock_()); });
+    if (replay_ != nullptr) {
+        replayDue();
+        return;
+    }
+    if (over_ || busy_) {
+        return;
+    }
+    catchUp(flowClock());
+    arm();
+}
+
+// The simulator's next stop after 'after': the next event, or a timer due before it (but none
+// after the last on-time run before a held-up clock).
+std::int64_t Game::replayStop(std::int64_t after) const {
+    std::int64_t until = nextEvent_->ms;
+    const std::int64_t due = flow_.nextDue();
+    const bool heldUp = nextEvent_->kind == ScriptEvent::Kind::Late && due > nextEvent_->since;
+    if (due > after && due < until && !heldUp) {
+        until = due;
+    }
+    return until;
+}
+
+// Plays every stop of the script due by now, each as the simulator plays it: its events in the
+// file's order, then its timers. The game then ends where the simulator stops.
+void Game::replayDue() {
+    while (!over_ && !busy_) {
+        if (replayAt_ > flowClock()) {
+            arm();
+            return;
+        }
+        const std::int64_t at = replayAt_;
+        bool quit = false;
+        const bool going = step(at, [this, at, &quit] {
+            for (; nextEvent_ && nextEvent_->ms == at; nextEvent_ = replay_->next()) {
+                if (nextEvent_->kind == ScriptEvent::Kind::Quit) {
+                    quit = true;
+                    return;
+                }
+                deliver(*nextEvent_);
+            }
+            flow_.advanceTo(at);
+        });
+        if (!going) {
+            return;
+        }
+        if (quit || !nextEvent_ || flow_.ended()) {
+            endNow(0);
+            return;
+        }
+        replayAt_ = replayStop(at);
+    }
 }
 
 void Game::arm() {
-    const std::int64_t due = over_ ? -1 : flow_.nextDue();
+    std::int64_t due = over_ ? -1 : flow_.nextDue();
+    if (replay_ != nullptr && !over_) {
+        due = replayAt_;
+    }
     if (due < 0) {
         timer_.stop();
         return;
     }
-    const std::int64_t wait = std::clamp<std::int64_t>(due - clock_(), 0, INT_MAX);
+    const std::int64_t wait = std::clamp<std::int64_t>(due - flowClock(), 0, INT_MAX);
     timer_.start(static_cast<int>(wait));
 }
 
@@ -127,7 +344,23 @@ void Game::endNow(int status) {
     }
     over_ = true;
     timer_.stop();
+    recordQuit();
     hideAll();
+    quit_(status);
+}
+
+// The trace cannot be written, or a replay's script changed under it: the game ends with the
+// message and the status the simulator would give.
+void Game::stopWith(const char* message, int status) {
+    if (over_) {
+        return;
+    }
+    over_ = true;
+    timer_.stop();
+    recordQuit();
+    hideAll();
+    std::fprintf(stderr, "dovavu: %s\n", message);
+    std::fflush(stderr);
     quit_(status);
 }
 
@@ -139,6 +372,7 @@ void Game::fail(const PictureError& error) {
     }
     over_ = true;
     timer_.stop();
+    recordQuit();
     hideAll();
     std::fprintf(stderr, "%s\n", error.what());
     std::fflush(stderr);
@@ -156,17 +390,26 @@ const QImage* Game::picture(const Picture& which) const {
 // ---- The windows as the flow asks for them ----
 
 std::int64_t Game::nowMs() const {
-    return clock_();
+    return now_;
 }
 
 void Game::showMessage(std::string_view message) {
+    if (trace_ != nullptr) {
+        trace_->message(now_, message);
+    }
     // The level timer stays unarmed until this step of the flow returns: nothing moves behind
-    // the box, and the reaction cannot start again.
+    // the box, and the reaction cannot start again. The flow's clock stands still meanwhile.
     refreshLevels();
-    messageBox(text(message));
+    const std::int64_t opened = clock_();
+    messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
+    held_ += clock_() - opened;
 }
 
 void Game::titleChanged(const TitleState& title) {
+    if (trace_ != nullptr && title.visible && !titleShown_) {
+        trace_->title(now_);
+    }
+    titleShown_ = title.visible;
     title_->apply(title);
 }
 
@@ -175,13 +418,22 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
+    if (trace_ != nullptr) {
+        frameTicks_.at(slot(n)) = 0;
+        trace_->open(now_, n);
+    }
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
         level, [this](const Picture& which) { return picture(which); },
         LevelWindow::Handlers{
-            .keyDown = [this](int code) { enter([this, code] { flow_.keyDown(code); }); },
-            .keyUp = [this](int code) { enter([this, code] { flow_.keyUp(code); }); },
-            .keyPress = [this](int code) { enter([this, code] { flow_.keyPress(code); }); },
+            .keyDown =
+                [this](int code) { playerInput({.kind = ScriptEvent::Kind::Down, .value = code}); },
+            .keyUp =
+                [this](int code) { playerInput({.kind = ScriptEvent::Kind::Up, .value = code}); },
+            .keyPress =
+                [this](int code) {
+                    playerInput({.kind = ScriptEvent::Kind::Press, .value = code});
+                },
             .closedByUser = [this] { endNow(0); },
         });
 }
@@ -203,6 +455,9 @@ void Game::levelChanged(int n, bool visible, bool enabled) {
 }
 
 void Game::levelClosed(int n) {
+    if (trace_ != nullptr) {
+        trace_->close(now_, n);
+    }
     auto& window = levels_.at(slot(n));
     if (window) {
         window->hide();
@@ -210,9 +465,14 @@ void Game::levelClosed(int n) {
     }
 }
 
-// Only an open level asks, and its window opened with it: without one there is no frame to
-// measure, and a made-up one would read as a hero fallen out of it.
-FrameGeometry Game::levelFrame(int n) const {
+// What the fall check sees: the frame measured before this step, which the recording holds.
+FrameGeometry Game::levelFrame(int) const {
+    return frame_;
+}
+
+// Only an open level is measured, and its window opened with it: without one there is no frame
+// to measure, and a made-up one would read as a hero fallen out of it.
+FrameGeometry Game::windowFrame(int n) const {
     const LevelWindow* window = levelWindow(n);
     if (window == nullptr) {
         throw std::logic_error("level " + std::to_string(n) + " has no window to measure");
@@ -222,6 +482,9 @@ FrameGeometry Game::levelFrame(int n) const {
 }
 
 void Game::endProgram() {
+    if (trace_ != nullptr) {
+        trace_->end(now_);
+    }
     endNow(0);
 }
 
@@ -240,12 +503,12 @@ QIcon gameIcon() {
 
 }  // namespace
 
-int runGame() {
+int runGame(GameOptions options) {
     // A blib on the task bar and in every window's corner.
     QApplication::setWindowIcon(gameIcon());
     // The game decides when it ends: a hidden title window is not a closed one.
     QApplication::setQuitOnLastWindowClosed(false);
-    Game game;
+    Game game(std::move(options));
     game.start();
     return QApplication::exec();
 }

@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "level/random_source.h"
 #include "pictures/picture_files.h"
+#include "replay/recorder.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
 #include "ui/title_window.h"
@@ -29,6 +33,15 @@ struct GameOptions {
     // Where picture files are looked for; without any, the working directory, then the assets
     // folder beside the program.
     QStringList pictureFolders;
+    // Writes the play down as a script while it happens: every input as it reaches the flow, the
+    // frame geometry the fall check uses and every held-up clock.
+    ScriptRecorder* recorder = nullptr;
+    // Traces what the windows do, line for line as the simulator traces the same script.
+    TraceWriter* trace = nullptr;
+    // Plays this script in real time instead of the player's keys and clicks.
+    ScriptReader* replay = nullptr;
+    // How long a message box of a replay stays open before it closes itself.
+    int replayMessageMs = 1500;
 };
 
 class Game final : public QObject, private WindowHost {
@@ -40,11 +53,13 @@ class Game final : public QObject, private WindowHost {
     // Shows the title window.
     void start();
 
-    // Runs one step of the flow as every event from Qt does: a picture that fails ends the game
-    // with its message, and the level timer is armed for whatever is due next.
+    // Runs one step of the flow at the next millisecond an input could be handled at: a picture
+    // that fails ends the game with its message, and the level timer is armed for whatever is
+    // due next.
     void enter(const std::function<void()>& action);
 
-    // The level timer's firing: every level timer due by now, then the timer is armed again.
+    // The level timer's firing: every level timer due by now, then the timer is armed again. In
+    // a replay: the script's events and timers due by now, as the simulator plays them.
     void tick();
 
     GameFlow& flow() { return flow_; }
@@ -69,6 +84,24 @@ class Game final : public QObject, private WindowHost {
     FrameGeometry levelFrame(int n) const override;
     void endProgram() override;
 
+    // The flow's clock: the real one less the time message boxes were open, so that a reaction
+    // takes no time, as in the simulator.
+    std::int64_t flowClock() const { return clock_() - held_; }
+    // The millisecond an input is handled at: after every timer that has run.
+    std::int64_t inputMs() const;
+    void playerInput(ScriptEvent event);
+    void catchUp(std::int64_t upTo);
+    void runTimers(std::int64_t at);
+    bool step(std::int64_t at, const std::function<void()>& action);
+    void deliver(const ScriptEvent& event);
+    void measureFrame(std::int64_t at);
+    void record(const ScriptEvent& event);
+    void recordQuit();
+    void replayDue();
+    std::int64_t replayStop(std::int64_t after) const;
+    FrameGeometry windowFrame(int n) const;
+    void stopWith(const char* message, int status);
+
     void arm();
     void refreshLevels();
     void hideAll();
@@ -87,10 +120,27 @@ class Game final : public QObject, private WindowHost {
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
     bool busy_ = false;  // a step of the flow is under way, perhaps inside a message box
     bool over_ = false;
+
+    std::int64_t held_ = 0;      // how long message boxes have held the flow's clock
+    std::int64_t now_ = 0;       // the millisecond the flow's current step is handled at
+    std::int64_t lastRun_ = -1;  // the last millisecond whose timers ran
+    std::int64_t lastInput_ = 0;
+    // The frame the fall check sees, measured before every step (or the replay's).
+    FrameGeometry frame_{0, kDefaultOuterHeightTwips};
+
+    ScriptRecorder* recorder_;
+    TraceWriter* trace_;
+    bool titleShown_ = true;
+    std::array<std::int64_t, kLevelCount> frameTicks_{};
+
+    ScriptReader* replay_;
+    int replayMessageMs_;
+    std::optional<ScriptEvent> nextEvent_;
+    std::int64_t replayAt_ = 0;  // the replay's next stop, as the simulator's clock moves
 };
 
 // The game as the program runs it, with the application object already made: shows the title
 // window and returns the program's exit status.
-int runGame();
+int runGame(GameOptions options = {});
 
 }  // namespace dovavu

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/script.h"
-#include "tools/sim/trace.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 
-namespace dovavu::sim {
+namespace dovavu {
 namespace {
 
 using Kind = ScriptEvent::Kind;
@@ -93,6 +93,18 @@ TEST(ScriptReader, RejectsBadLinesNamingNumberAndLine) {
         {"10 click next now", 1, "10 click next now"},
         {"10 quit now", 1, "10 quit now"},
         {"10 quit # bye", 1, "10 quit # bye"},
+        {"10 frame", 1, "10 frame"},
+        {"10 frame 0", 1, "10 frame 0"},
+        {"10 frame 0 100 5", 1, "10 frame 0 100 5"},
+        {"10 frame top 100", 1, "10 frame top 100"},
+        {"10 frame 0 inf", 1, "10 frame 0 inf"},
+        {"10 frame 0 nan", 1, "10 frame 0 nan"},
+        {"10 frame 0 1e999", 1, "10 frame 0 1e999"},
+        {"10 frame +5 100", 1, "10 frame +5 100"},
+        {"10 late", 1, "10 late"},
+        {"10 late 11", 1, "10 late 11"},  // the last run on time cannot come after the late one
+        {"10 late -1", 1, "10 late -1"},
+        {"10 late 5 6", 1, "10 late 5 6"},
         {"# comment\n\n10 down 37\n5 hop", 4, "5 hop"},
         {"20 quit\r\n10 quit\r\n", 2, "10 quit"},  // the times never decrease
         {"5 down 37\n5 up 37\n4 up 37", 3, "4 up 37"},
@@ -287,5 +299,61 @@ TEST(TraceNumbers, PromisedIntegersHaveNoExponentAndNoNegativeZero) {
     }
 }
 
+TEST(ScriptReader, ReadsFramesAndHeldUpClocks) {
+    const auto events = parseScript("0 frame 1080 10905\n5 frame -15 7.5\n813 late 793\n");
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[0].kind, Kind::Frame);
+    EXPECT_EQ(events[0].frameTop, 1080);
+    EXPECT_EQ(events[0].frameHeight, 10905);
+    EXPECT_EQ(events[1].frameTop, -15);
+    EXPECT_EQ(events[1].frameHeight, 7.5);
+    EXPECT_EQ(events[2], (ScriptEvent{.ms = 813, .kind = Kind::Late, .line = 3, .since = 793}));
+    EXPECT_EQ(parseScript("7 late 7")[0].since, 7);
+}
+
+// What the recorder writes reads back as the same event, every number exactly.
+TEST(ScriptReader, ReadsBackEveryLineItWrites) {
+    const std::vector<ScriptEvent> events = {
+        {.ms = 0, .kind = Kind::ClickNext},
+        {.ms = 1, .kind = Kind::ClickKill},
+        {.ms = 2, .kind = Kind::ClickControls},
+        {.ms = 3, .kind = Kind::Down, .value = 39},
+        {.ms = 3, .kind = Kind::Up, .value = 2147483647},
+        {.ms = 4, .kind = Kind::Press, .value = '!'},
+        {.ms = 4, .kind = Kind::Press, .value = '~'},
+        {.ms = 5, .kind = Kind::Frame, .frameTop = -1080, .frameHeight = 10905},
+        {.ms = 5, .kind = Kind::Frame, .frameTop = 0.1, .frameHeight = 1.0 / 3},
+        {.ms = 6, .kind = Kind::Late, .since = 0},
+        {.ms = 7, .kind = Kind::Late, .since = 7},
+        {.ms = kMaxScriptMs, .kind = Kind::Quit},
+    };
+    std::string text = std::string(kRecordedBy) + "9.9 on today\n";
+    for (const ScriptEvent& e : events) {
+        text += scriptLine(e) + "\n";
+    }
+    std::vector<ScriptEvent> back;
+    ScriptReader reader(pieces(text, 1 << 16));
+    EXPECT_EQ(reader.recordedBy(), "");
+    while (auto e = reader.next()) {
+        back.push_back(*e);
+    }
+    EXPECT_EQ(reader.recordedBy(), "9.9");
+    ASSERT_EQ(back.size(), events.size()) << text;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        ScriptEvent want = events[i];
+        want.line = static_cast<std::int64_t>(i) + 2;
+        EXPECT_EQ(back[i], want) << scriptLine(events[i]);
+    }
+    EXPECT_EQ(scriptLine(events[7]), "5 frame -1080 10905");
+    EXPECT_EQ(scriptLine(events[9]), "6 late 0");
+}
+
+TEST(ScriptReader, ASecondLineNamesNoRecordingGame) {
+    ScriptReader reader(pieces("# hand made\n" + std::string(kRecordedBy) + "2.0\n1 quit\n", 64));
+    while (reader.next()) {
+    }
+    EXPECT_EQ(reader.recordedBy(), "");
+}
+
 }  // namespace
-}  // namespace dovavu::sim
+}  // namespace dovavu

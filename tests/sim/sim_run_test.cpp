@@ -512,6 +512,67 @@ TEST(SimClock, EndsAtTheLastLineOrAtQuit) {
     }
 }
 
+// A held-up clock: no frame tick between the last on-time run and the late one, then one.
+TEST(SimClock, HeldUpClockFiresEachDueTimerOnce) {
+    const auto ticks = [](const QByteArray& script) {
+        const SimRun run = runSim({"--level", "3"}, script);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        std::vector<int> out;
+        for (const auto& frame : run.frames()) {
+            out.push_back(intOf(frame, "t"));
+            EXPECT_EQ(intOf(frame, "tick"), static_cast<int>(out.size()));
+        }
+        return out;
+    };
+    EXPECT_EQ(ticks("30 press z\n100 late 30\n130 quit\n"),
+              (std::vector<int>{10, 20, 30, 100, 110, 120}));
+    // Held up since before the previous event (as when the last timers ran before a key):
+    // the timers run up to the event, none after it.
+    EXPECT_EQ(ticks("30 press z\n100 late 0\n120 quit\n"),
+              (std::vector<int>{10, 20, 30, 100, 110}));
+    // Timers that ran on time up to 'since' still run, though the previous event is earlier.
+    EXPECT_EQ(ticks("5 press z\n57 late 40\n75 quit\n"),
+              (std::vector<int>{10, 20, 30, 40, 57, 60, 70}));
+    EXPECT_EQ(ticks("60 late 50\n60 quit\n"), (std::vector<int>{10, 20, 30, 40, 50, 60}));
+}
+
+// A frame line from millisecond 0 plays as the same frame given on the command line.
+TEST(SimFlow, FrameLineMovesTheFallLimitAsTheOptionDoes) {
+    const QByteArray keys = "30000 click kill\n30200 quit\n";
+    const SimRun option = runSim({"--level", "4", "--frame-top", "3000"}, keys);
+    const SimRun line = runSim(
+        {"--level", "4"},
+        "0 frame 3000 " + QByteArray::number(dovavu::kDefaultOuterHeightTwips) + "\n" + keys);
+    const SimRun plain = runSim({"--level", "4"}, keys);
+    ASSERT_EQ(line.exitCode, 0) << line.errors.toStdString();
+    ASSERT_GT(option.raw.size(), 2U);
+    ASSERT_EQ(option.raw.size(), line.raw.size());
+    EXPECT_NE(option.raw[0], line.raw[0]);  // the start line tells the command line's frame
+    for (std::size_t i = 1; i < option.raw.size(); ++i) {
+        ASSERT_EQ(option.raw[i], line.raw[i]) << i;
+    }
+    EXPECT_NE(plain.events(), line.events());  // the fall comes later
+    // A frame changed in the middle moves the limit from then on.
+    const SimRun late = runSim(
+        {"--level", "4"},
+        "1000 frame 3000 " + QByteArray::number(dovavu::kDefaultOuterHeightTwips) + "\n" + keys);
+    EXPECT_EQ(late.events(), line.events());
+}
+
+TEST(SimInput, RecordingOfAnotherVersionPlaysWithAWarning) {
+    const QByteArray script = "0 click next\n10 quit\n";
+    const SimRun other = runSim({}, "# Recorded by dovavu 0.1 on 2020-01-01\n" + script);
+    EXPECT_EQ(other.exitCode, 0);
+    EXPECT_EQ(
+        other.errors,
+        QStringLiteral("dovavu-sim: the script was recorded by dovavu 0.1, this is " DOVAVU_VERSION
+                       ": its replay may differ from the game that was played\n"));
+    const SimRun same = runSim({}, "# Recorded by dovavu " DOVAVU_VERSION " on today\n" + script);
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.errors, QString());
+    EXPECT_EQ(same.raw, other.raw);
+}
+
 TEST(SimInput, ScriptFromFileOrStandardInput) {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("moves.txt")));

@@ -21,9 +21,9 @@
 #include "content/level_design.h"
 #include "level/pictures.h"
 #include "pictures/picture_files.h"
-#include "tools/sim/script.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 #include "tools/sim/simulator.h"
-#include "tools/sim/trace.h"
 
 namespace {
 
@@ -208,15 +208,17 @@ class ScriptInput {
     ScriptInput(const ScriptInput&) = delete;
     ScriptInput& operator=(const ScriptInput&) = delete;
 
-    // Reads the whole script once; throws ScriptError at its first bad line.
-    void check() {
-        dovavu::sim::ScriptReader reader(source(file_, copy_));
+    // Reads the whole script once; throws ScriptError at its first bad line. Returns the version
+    // of the game that recorded it, or nothing for a script written by hand.
+    std::string check() {
+        dovavu::ScriptReader reader(source(file_, copy_));
         while (reader.next()) {
         }
+        return reader.recordedBy();
     }
 
     // The script again from its start, for playing.
-    dovavu::sim::ScriptReader replay() {
+    dovavu::ScriptReader replay() {
         std::FILE* from = file_;
         if (copy_) {
             if (std::fflush(copy_) != 0 || std::fseek(copy_, 0, SEEK_SET) != 0) {
@@ -227,7 +229,7 @@ class ScriptInput {
         } else if (fseeko(file_, start_, SEEK_SET) != 0) {
             throw BadInput("cannot read the script " + name_ + " again: " + reason(errno));
         }
-        return dovavu::sim::ScriptReader(source(from, nullptr));
+        return dovavu::ScriptReader(source(from, nullptr));
     }
 
   private:
@@ -250,7 +252,7 @@ class ScriptInput {
         return file;
     }
 
-    dovavu::sim::ScriptReader::Source source(std::FILE* in, std::FILE* copy) const {
+    dovavu::ScriptReader::Source source(std::FILE* in, std::FILE* copy) const {
         return [in, copy, name = name_](char* into, std::size_t size) {
             errno = 0;
             const std::size_t n = std::fread(into, 1, size, in);
@@ -285,7 +287,11 @@ int main(int argc, char* argv[]) {
     try {
         cl = readCommandLine(app);
         input.emplace(cl.script);
-        input->check();
+        const std::string recordedBy = input->check();
+        if (!recordedBy.empty() && recordedBy != DOVAVU_VERSION) {
+            say("the script was recorded by dovavu " + recordedBy + ", this is " + DOVAVU_VERSION +
+                ": its replay may differ from the game that was played");
+        }
     } catch (const OutputFailed& e) {
         say(e.what());
         return kOutputFailed;
@@ -295,23 +301,23 @@ int main(int argc, char* argv[]) {
     }
 
     dovavu::PictureFiles pictures;
-    dovavu::sim::TraceWriter trace(stdout);
+    dovavu::TraceWriter trace(stdout);
     dovavu::sim::Simulator sim(cl.options, pictures, trace);
     // What the trace holds so far goes out before the message that stops it.
     const auto stop = [&trace](const std::exception& e, int status) {
         try {
             trace.flush();
-        } catch (const dovavu::sim::TraceError& lost) {
+        } catch (const dovavu::TraceError& lost) {
             say(lost.what());
         }
         say(e.what());
         return status;
     };
     try {
-        dovavu::sim::ScriptReader script = input->replay();
+        dovavu::ScriptReader script = input->replay();
         sim.run(script);
         trace.flush();
-    } catch (const dovavu::sim::TraceError& e) {
+    } catch (const dovavu::TraceError& e) {
         say(e.what());
         return kOutputFailed;
     } catch (const OutputFailed& e) {

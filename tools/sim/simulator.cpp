@@ -36,7 +36,9 @@ void Simulator::run(ScriptReader& script) {
         // Skip the quiet milliseconds: nothing happens before the next event or timer.
         std::int64_t until = next->ms;
         const std::int64_t due = flow_.nextDue();
-        if (due > now_ && due < until) {
+        // Before a held-up clock no timer runs after the last one that ran on time.
+        const bool heldUp = next->kind == ScriptEvent::Kind::Late && due > next->since;
+        if (due > now_ && due < until && !heldUp) {
             until = due;
         }
         now_ = until;
@@ -62,6 +64,15 @@ void Simulator::deliver(const ScriptEvent& event) {
             break;
         case ScriptEvent::Kind::ClickControls:
             flow_.clickControls();
+            break;
+        case ScriptEvent::Kind::Frame:
+            options_.frameTop = event.frameTop;
+            options_.frameHeight = event.frameHeight;
+            break;
+        case ScriptEvent::Kind::Late:
+            // Every due timer fires once, here in the file's order among this millisecond's
+            // events, as it did in the game.
+            flow_.advanceTo(now_);
             break;
         case ScriptEvent::Kind::Quit:
             break;

@@ -10,9 +10,9 @@
 #include "content/level_design.h"
 #include "level/pictures.h"
 #include "level/random_source.h"
+#include "replay/script.h"
+#include "replay/trace.h"
 #include "shell/game_flow.h"
-#include "tools/sim/script.h"
-#include "tools/sim/trace.h"
 
 namespace dovavu::sim {
 

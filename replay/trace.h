@@ -13,7 +13,7 @@
 
 #include "level/level.h"
 
-namespace dovavu::sim {
+namespace dovavu {
 
 // Numbers as JSON: integers as integers, reals in their shortest form that reads back to the
 // same value.
@@ -69,4 +69,4 @@ class TraceWriter {
     std::string failure_;
 };
 
-}  // namespace dovavu::sim
+}  // namespace dovavu

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/sim/trace.h"
+#include "replay/trace.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace dovavu::sim {
+namespace dovavu {
 namespace {
 
 // Written out in one go when full: a few hundred frame lines.
@@ -340,4 +340,4 @@ void TraceWriter::flush() {
     }
 }
 
-}  // namespace dovavu::sim
+}  // namespace dovavu

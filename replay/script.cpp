@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/sim/script.h"
+#include "replay/script.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
-namespace dovavu::sim {
+namespace dovavu {
 namespace {
 
 // Big enough that reading costs next to nothing, small enough not to matter in memory.
@@ -16,9 +17,9 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The first fields of a line; no event has more than three, so a fourth only means "too many".
+// The first fields of a line; no event has more than four, so a fifth only means "too many".
 struct Fields {
-    std::array<std::string_view, 4> field;
+    std::array<std::string_view, 5> field;
     std::size_t count = 0;
     std::string_view operator[](std::size_t i) const { return field[i]; }
     std::size_t size() const { return count; }
@@ -55,6 +56,18 @@ std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A finite number in decimal, as the command line's twips are read: a sign, a fraction and an
+// exponent are allowed.
+std::optional<double> realNumber(std::string_view field) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || ec != std::errc{} || end != field.data() + field.size() ||
+        !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -153,8 +166,28 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
     } else if (verb == "quit") {
         wantFields(2, "<ms> quit");
         event.kind = ScriptEvent::Kind::Quit;
+    } else if (verb == "frame") {
+        wantFields(4, "<ms> frame <top> <height>");
+        const auto top = realNumber(f[2]);
+        const auto height = realNumber(f[3]);
+        if (!top || !height) {
+            throw fail("the frame " + quoteLine(!top ? f[2] : f[3]) + " is not a number of twips");
+        }
+        event.kind = ScriptEvent::Kind::Frame;
+        event.frameTop = *top;
+        event.frameHeight = *height;
+    } else if (verb == "late") {
+        wantFields(3, "<ms> late <since>");
+        const auto since = wholeNumber(f[2], event.ms);
+        if (!since) {
+            throw fail("the last timer run " + quoteLine(f[2]) +
+                       " is not a whole number of milliseconds from 0 to the event's time");
+        }
+        event.kind = ScriptEvent::Kind::Late;
+        event.since = *since;
     } else {
-        throw fail("unknown event " + quoteLine(verb) + " (down, up, press, click or quit)");
+        throw fail("unknown event " + quoteLine(verb) +
+                   " (down, up, press, click, quit, frame or late)");
     }
     return event;
 }
@@ -275,6 +308,10 @@ bool ScriptReader::nextLine(std::string_view& line) {
 std::optional<ScriptEvent> ScriptReader::next() {
     std::string_view line;
     while (nextLine(line)) {
+        if (lineNumber_ == 1 && line.starts_with(kRecordedBy)) {
+            const std::string_view rest = line.substr(kRecordedBy.size());
+            recordedBy_ = rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
+        }
         std::optional<ScriptEvent> event = parseLine(line, lineNumber_);
         if (!event) {
             continue;
@@ -289,6 +326,49 @@ std::optional<ScriptEvent> ScriptReader::next() {
         return event;
     }
     return std::nullopt;
+}
+
+std::string scriptLine(const ScriptEvent& event) {
+    std::string line = std::to_string(event.ms);
+    const auto real = [&line](double v) {
+        char digits[32];
+        // The shortest form that reads back as the same number.
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    switch (event.kind) {
+        case ScriptEvent::Kind::Down:
+            line += " down " + std::to_string(event.value);
+            break;
+        case ScriptEvent::Kind::Up:
+            line += " up " + std::to_string(event.value);
+            break;
+        case ScriptEvent::Kind::Press:
+            line += " press ";
+            line += static_cast<char>(event.value);
+            break;
+        case ScriptEvent::Kind::ClickNext:
+            line += " click next";
+            break;
+        case ScriptEvent::Kind::ClickKill:
+            line += " click kill";
+            break;
+        case ScriptEvent::Kind::ClickControls:
+            line += " click controls";
+            break;
+        case ScriptEvent::Kind::Quit:
+            line += " quit";
+            break;
+        case ScriptEvent::Kind::Frame:
+            line += " frame ";
+            real(event.frameTop);
+            line += ' ';
+            real(event.frameHeight);
+            break;
+        case ScriptEvent::Kind::Late:
+            line += " late " + std::to_string(event.since);
+            break;
+    }
+    return line;
 }
 
 std::vector<ScriptEvent> parseScript(std::string_view text) {
@@ -307,4 +387,4 @@ std::vector<ScriptEvent> parseScript(std::string_view text) {
     return events;
 }
 
-}  // namespace dovavu::sim
+}  // namespace dovavu

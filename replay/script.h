@@ -12,17 +12,36 @@
 #include <string_view>
 #include <vector>
 
-namespace dovavu::sim {
+namespace dovavu {
 
 struct ScriptEvent {
-    enum class Kind { Down, Up, Press, ClickNext, ClickKill, ClickControls, Quit };
+    enum class Kind {
+        Down,
+        Up,
+        Press,
+        ClickNext,
+        ClickKill,
+        ClickControls,
+        Quit,
+        Frame,  // from now on the level windows' outer top and height are frameTop, frameHeight
+        Late    // the clock was held up after the timers of 'since' ran; the due ones fire once now
+    };
 
     std::int64_t ms = 0;  // virtual milliseconds from the start of the run
     Kind kind = Kind::Quit;
     int value = 0;          // the key code of Down and Up, the character code of Press
     std::int64_t line = 0;  // 1-based line of the script it came from
+    double frameTop = 0;    // twips, of Frame
+    double frameHeight = 0;
+    std::int64_t since = 0;  // of Late: the last millisecond whose timers ran on time
     bool operator==(const ScriptEvent&) const = default;
 };
+
+// The first line of a recording names the game that made it: "# Recorded by dovavu VERSION ...".
+inline constexpr std::string_view kRecordedBy = "# Recorded by dovavu ";
+
+// The line the reader reads back as the same event (its line number aside), without a line end.
+std::string scriptLine(const ScriptEvent& event);
 
 // The latest time a script may name; keeps every timer's due time far inside 64 bits.
 inline constexpr std::int64_t kMaxScriptMs = 1'000'000'000'000'000'000;
@@ -67,6 +86,10 @@ class ScriptReader {
     // The next event, or nothing at the end of the script. Throws ScriptError at a bad line.
     std::optional<ScriptEvent> next();
 
+    // The version of the game that recorded the script, once its first line has been read; empty
+    // for a script written by hand.
+    const std::string& recordedBy() const { return recordedBy_; }
+
   private:
     bool fill();
     // The next line without its line end, valid until the next call; false at the end.
@@ -81,9 +104,10 @@ class ScriptReader {
     std::string partial_;  // a line that runs over the end of a chunk
     std::int64_t lineNumber_ = 0;
     std::optional<ScriptEvent> last_;
+    std::string recordedBy_;
 };
 
 // A whole script held in memory, read by the same reader: for tests and short scripts.
 std::vector<ScriptEvent> parseScript(std::string_view text);
 
-}  // namespace dovavu::sim
+}  // namespace dovavu
