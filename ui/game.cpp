@@ -16,19 +16,6 @@
 namespace dovavu {
 namespace {
 
-// A modal box with the text and a single OK button, under the program's name.
-void messageBox(const QString& message) {
-    QMessageBox box;
-    // The game's own name, as the title window's caption spells it.
-    box.setWindowTitle(text(kTitleCaption));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
-    box.exec();
-}
-
 // Where level n's window is kept; at() rejects a level that does not exist.
 std::size_t slot(int n) {
     return static_cast<std::size_t>(n - 1);
@@ -60,9 +47,39 @@ Game::Game(GameOptions options)
         .controls = [this] { enter([this] { flow_.clickControls(); }); },
         .closedByUser = [this] { endNow(0); },
     });
+    // Closed while a message box blocks it, or destroyed by another program: the game ends as
+    // if its close button had been pressed.
+    watch_ =
+        WindowWatch::install([this](WId window) { return ours(window); }, [this] { endNow(0); });
 }
 
 Game::~Game() = default;
+
+// A modal box with the text and a single OK button, under the program's name. The game keeps
+// hold of it while it is open: a window that goes away meanwhile takes the box with it.
+void Game::messageBox(const QString& message) {
+    QMessageBox box;
+    // The game's own name, as the title window's caption spells it.
+    box.setWindowTitle(text(kTitleCaption));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
+    box_ = &box;
+    box.exec();
+    box_ = nullptr;
+}
+
+// The title window and the open level windows; never a message box.
+bool Game::ours(WId window) const {
+    const auto is = [window](const QWidget* w) {
+        return w != nullptr && w->testAttribute(Qt::WA_WState_Created) &&
+               w->internalWinId() == window;
+    };
+    return is(title_.get()) ||
+           std::any_of(levels_.begin(), levels_.end(), [&](const auto& w) { return is(w.get()); });
+}
 
 void Game::start() {
     title_->show();
@@ -127,6 +144,9 @@ void Game::endNow(int status) {
     }
     over_ = true;
     timer_.stop();
+    if (box_) {
+        box_->done(QMessageBox::Ok);
+    }
     hideAll();
     quit_(status);
 }
@@ -153,6 +173,13 @@ const QImage* Game::picture(const Picture& which) const {
     return pictures_.image(which.file);
 }
 
+const QImage* Game::densePicture(const Picture& which) {
+    if (which.builtIn != BuiltIn::None) {
+        return builtInDensePicture(which.builtIn);
+    }
+    return pictures_.highDensity(which.file);
+}
+
 // ---- The windows as the flow asks for them ----
 
 std::int64_t Game::nowMs() const {
@@ -166,8 +193,12 @@ void Game::showMessage(std::string_view message) {
     messageBox(text(message));
 }
 
+// Once the game has ended (a window closed while a message box was open) the rest of the
+// reaction that box belonged to shows nothing more.
 void Game::titleChanged(const TitleState& title) {
-    title_->apply(title);
+    if (!over_) {
+        title_->apply(title);
+    }
 }
 
 void Game::widenTitle() {
@@ -175,9 +206,13 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
+    if (over_) {
+        return;
+    }
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
         level, [this](const Picture& which) { return picture(which); },
+        [this](const Picture& which) { return densePicture(which); },
         LevelWindow::Handlers{
             .keyDown = [this](int code) { enter([this, code] { flow_.keyDown(code); }); },
             .keyUp = [this](int code) { enter([this, code] { flow_.keyUp(code); }); },
@@ -188,7 +223,7 @@ void Game::levelOpened(int n, const Level& level) {
 
 void Game::levelChanged(int n, bool visible, bool enabled) {
     LevelWindow* window = levelWindow(n);
-    if (window == nullptr) {
+    if (window == nullptr || over_) {
         return;
     }
     window->setEnabled(enabled);
@@ -217,8 +252,9 @@ FrameGeometry Game::levelFrame(int n) const {
     if (window == nullptr) {
         throw std::logic_error("level " + std::to_string(n) + " has no window to measure");
     }
-    const QRect frame = window->frameGeometry();
-    return {twipsFromPixels(frame.top()), twipsFromPixels(frame.height())};
+    // On a screen too small for the scene it is drawn shrunk: the frame is measured in the
+    // scene's units, so that the fall limit is still the bottom of what the player sees.
+    return window->frameInSceneUnits();
 }
 
 void Game::endProgram() {

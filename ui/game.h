@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -18,6 +19,9 @@
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
 #include "ui/title_window.h"
+#include "ui/window_watch.h"
+
+class QMessageBox;
 
 namespace dovavu {
 
@@ -73,8 +77,11 @@ class Game final : public QObject, private WindowHost {
     void refreshLevels();
     void hideAll();
     void endNow(int status);
+    void messageBox(const QString& message);
+    bool ours(WId window) const;
     void fail(const PictureError& error);
     const QImage* picture(const Picture& which) const;
+    const QImage* densePicture(const Picture& which);
 
     QElapsedTimer started_;
     std::function<std::int64_t()> clock_;
@@ -85,7 +92,9 @@ class Game final : public QObject, private WindowHost {
     QTimer timer_;
     std::unique_ptr<TitleWindow> title_;
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
-    bool busy_ = false;  // a step of the flow is under way, perhaps inside a message box
+    std::unique_ptr<WindowWatch> watch_;
+    QPointer<QMessageBox> box_;  // the message box that is open, if any
+    bool busy_ = false;          // a step of the flow is under way, perhaps inside a message box
     bool over_ = false;
 };
 
