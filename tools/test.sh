@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libbenchmark-dev
+need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libbenchmark-dev xvfb openbox xdotool x11-utils wmctrl
 
 build="$dovavu_root/build-test"
 cmake -S "$dovavu_root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DDOVAVU_SANITIZE=ON \
