@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixelFormat>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -184,6 +186,7 @@ PictureSize PictureFiles::load(const std::string& file) {
                 known->second.inode == found.st_ino && known->second.device == found.st_dev) {
                 const QImage& picture = known->second.picture;
                 lastLoaded_.insert_or_assign(file, picture);
+                lastPath_.insert_or_assign(file, key);
                 return {picture.width(), picture.height()};
             }
             decoded_.erase(key);
@@ -226,9 +229,11 @@ PictureSize PictureFiles::load(const std::string& file) {
             }
             const PictureSize size{picture.width(), picture.height()};
             lastLoaded_.insert_or_assign(file, picture);
-            decoded_.insert_or_assign(key, Decoded{opened.st_size, nanoseconds(opened.st_mtim),
-                                                   nanoseconds(opened.st_ctim), opened.st_ino,
-                                                   opened.st_dev, std::move(picture)});
+            lastPath_.insert_or_assign(file, key);
+            decoded_.insert_or_assign(
+                key,
+                Decoded{opened.st_size, nanoseconds(opened.st_mtim), nanoseconds(opened.st_ctim),
+                        opened.st_ino, opened.st_dev, std::move(picture), false, QImage()});
             return size;
         } catch (const Unusable& unusable) {
             throw PictureError(
@@ -248,6 +253,51 @@ PictureSize PictureFiles::load(const std::string& file) {
 const QImage* PictureFiles::image(const std::string& file) const {
     const auto it = lastLoaded_.find(file);
     return it == lastLoaded_.end() ? nullptr : &it->second;
+}
+
+const QImage* PictureFiles::highDensity(const std::string& file) {
+    const auto path = lastPath_.find(file);
+    if (path == lastPath_.end()) {
+        return nullptr;
+    }
+    const auto known = decoded_.find(path->second);
+    if (known == decoded_.end()) {
+        return nullptr;
+    }
+    Decoded& decoded = known->second;
+    if (!decoded.denseLooked) {
+        decoded.denseLooked = true;
+        const QFileInfo one(QFile::decodeName(QByteArray::fromStdString(path->second)));
+        const QString suffix = one.suffix();
+        const QString name = suffix.isEmpty()
+                                 ? one.fileName() + QStringLiteral("@2x")
+                                 : one.completeBaseName() + QStringLiteral("@2x.") + suffix;
+        const QString densePath = one.dir().filePath(name);
+        QFile denseFile(densePath);
+        // Only a regular file: a FIFO or a device would block the painting.
+        if (QFileInfo(densePath).isFile() && denseFile.open(QIODevice::ReadOnly)) {
+            const std::optional<QString> cut = bitmapCutShort(denseFile.handle(), denseFile.size());
+            QImageReader reader(&denseFile);
+            QImage dense = cut ? QImage() : reader.read();
+            const QSize wanted = decoded.picture.size() * 2;
+            if (cut) {
+                std::fprintf(stderr, "%s: not used: %s\n",
+                             qPrintable(QDir::toNativeSeparators(densePath)), qPrintable(*cut));
+            } else if (dense.isNull()) {
+                std::fprintf(stderr, "%s: not used: not a picture (%s)\n",
+                             qPrintable(QDir::toNativeSeparators(densePath)),
+                             qPrintable(reader.errorString()));
+            } else if (dense.size() != wanted) {
+                std::fprintf(stderr, "%s: not used: %dx%d, not twice %s's %dx%d\n",
+                             qPrintable(QDir::toNativeSeparators(densePath)), dense.width(),
+                             dense.height(), qPrintable(one.fileName()), decoded.picture.width(),
+                             decoded.picture.height());
+            } else {
+                decoded.dense = std::move(dense);
+            }
+        }
+    }
+    return decoded.dense.isNull() ? nullptr : &decoded.dense;
 }
 
 }  // namespace dovavu

@@ -30,6 +30,13 @@ class PictureFiles final : public PictureLoader {
     // The picture last loaded under this name, for drawing; null if none was loaded.
     const QImage* image(const std::string& file) const;
 
+    // For drawing on a high-density screen: "name@2x.ext" from the very folder the picture last
+    // loaded under this name came from, when it is exactly twice that picture's size; otherwise
+    // null. A player's own picture is never paired with one of ours from another folder. Looked
+    // for and decoded once per decoded picture; the game's rules never see it, and load() never
+    // reads it. A companion that cannot be used is reported once on standard error.
+    const QImage* highDensity(const std::string& file);
+
     // How many times a file has been opened and decoded.
     std::uint64_t decodes() const { return decodes_; }
 
@@ -49,11 +56,14 @@ class PictureFiles final : public PictureLoader {
         std::uint64_t inode = 0;
         std::uint64_t device = 0;
         QImage picture;
+        bool denseLooked = false;  // the high-density companion has been looked for
+        QImage dense;              // null where there is none to use
     };
 
     QStringList folders_;
-    std::unordered_map<std::string, Decoded> decoded_;    // by full path
-    std::unordered_map<std::string, QImage> lastLoaded_;  // by the name the game asked for
+    std::unordered_map<std::string, Decoded> decoded_;       // by full path
+    std::unordered_map<std::string, QImage> lastLoaded_;     // by the name the game asked for
+    std::unordered_map<std::string, std::string> lastPath_;  // the full path it came from
     std::uint64_t decodes_ = 0;
 };
 

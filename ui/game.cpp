@@ -16,23 +16,6 @@
 namespace dovavu {
 namespace {
 
-// A modal box with the text and a single OK button, under the program's name; one of a replay
-// closes itself after closeAfterMs.
-void messageBox(const QString& message, int closeAfterMs = 0) {
-    QMessageBox box;
-    // The game's own name, as the title window's caption spells it.
-    box.setWindowTitle(text(kTitleCaption));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
-    if (closeAfterMs > 0) {
-        QTimer::singleShot(closeAfterMs, &box, &QMessageBox::accept);
-    }
-    box.exec();
-}
-
 // Where level n's window is kept; at() rejects a level that does not exist.
 std::size_t slot(int n) {
     return static_cast<std::size_t>(n - 1);
@@ -76,9 +59,43 @@ Game::Game(GameOptions options)
         .controls = click(ScriptEvent::Kind::ClickControls),
         .closedByUser = [this] { endNow(0); },
     });
+    // Closed while a message box blocks it, or destroyed by another program: the game ends as
+    // if its close button had been pressed.
+    watch_ =
+        WindowWatch::install([this](WId window) { return ours(window); }, [this] { endNow(0); });
 }
 
 Game::~Game() = default;
+
+// A modal box with the text and a single OK button, under the program's name; one of a replay
+// closes itself after closeAfterMs. The game keeps hold of it while it is open: a window that
+// goes away meanwhile takes the box with it.
+void Game::messageBox(const QString& message, int closeAfterMs) {
+    QMessageBox box;
+    // The game's own name, as the title window's caption spells it.
+    box.setWindowTitle(text(kTitleCaption));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
+    if (closeAfterMs > 0) {
+        QTimer::singleShot(closeAfterMs, &box, &QMessageBox::accept);
+    }
+    box_ = &box;
+    box.exec();
+    box_ = nullptr;
+}
+
+// The title window and the open level windows; never a message box.
+bool Game::ours(WId window) const {
+    const auto is = [window](const QWidget* w) {
+        return w != nullptr && w->testAttribute(Qt::WA_WState_Created) &&
+               w->internalWinId() == window;
+    };
+    return is(title_.get()) ||
+           std::any_of(levels_.begin(), levels_.end(), [&](const auto& w) { return is(w.get()); });
+}
 
 void Game::start() {
     title_->show();
@@ -345,6 +362,9 @@ void Game::endNow(int status) {
     over_ = true;
     timer_.stop();
     recordQuit();
+    if (box_) {
+        box_->done(QMessageBox::Ok);
+    }
     hideAll();
     quit_(status);
 }
@@ -387,6 +407,13 @@ const QImage* Game::picture(const Picture& which) const {
     return pictures_.image(which.file);
 }
 
+const QImage* Game::densePicture(const Picture& which) {
+    if (which.builtIn != BuiltIn::None) {
+        return builtInDensePicture(which.builtIn);
+    }
+    return pictures_.highDensity(which.file);
+}
+
 // ---- The windows as the flow asks for them ----
 
 std::int64_t Game::nowMs() const {
@@ -405,7 +432,12 @@ void Game::showMessage(std::string_view message) {
     held_ += clock_() - opened;
 }
 
+// Once the game has ended (a window closed while a message box was open) the rest of the
+// reaction that box belonged to shows nothing more.
 void Game::titleChanged(const TitleState& title) {
+    if (over_) {
+        return;
+    }
     if (trace_ != nullptr && title.visible && !titleShown_) {
         trace_->title(now_);
     }
@@ -418,6 +450,9 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
+    if (over_) {
+        return;
+    }
     if (trace_ != nullptr) {
         frameTicks_.at(slot(n)) = 0;
         trace_->open(now_, n);
@@ -425,6 +460,7 @@ void Game::levelOpened(int n, const Level& level) {
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
         level, [this](const Picture& which) { return picture(which); },
+        [this](const Picture& which) { return densePicture(which); },
         LevelWindow::Handlers{
             .keyDown =
                 [this](int code) { playerInput({.kind = ScriptEvent::Kind::Down, .value = code}); },
@@ -440,7 +476,7 @@ void Game::levelOpened(int n, const Level& level) {
 
 void Game::levelChanged(int n, bool visible, bool enabled) {
     LevelWindow* window = levelWindow(n);
-    if (window == nullptr) {
+    if (window == nullptr || over_) {
         return;
     }
     window->setEnabled(enabled);
@@ -477,8 +513,9 @@ FrameGeometry Game::windowFrame(int n) const {
     if (window == nullptr) {
         throw std::logic_error("level " + std::to_string(n) + " has no window to measure");
     }
-    const QRect frame = window->frameGeometry();
-    return {twipsFromPixels(frame.top()), twipsFromPixels(frame.height())};
+    // On a screen too small for the scene it is drawn shrunk: the frame is measured in the
+    // scene's units, so that the fall limit is still the bottom of what the player sees.
+    return window->frameInSceneUnits();
 }
 
 void Game::endProgram() {
@@ -494,9 +531,9 @@ namespace {
 QIcon gameIcon() {
     QIcon icon;
     for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/io.github.dovavu.Dovavu.png")
-                         .arg(size),
-                     QSize(size, size));
+        icon.addFile(
+            QStringLiteral(":/icons/hicolor/%1x%1/apps/io.github.dovavu.Dovavu.png").arg(size),
+            QSize(size, size));
     }
     return icon;
 }

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <array>
@@ -22,6 +23,9 @@
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
 #include "ui/title_window.h"
+#include "ui/window_watch.h"
+
+class QMessageBox;
 
 namespace dovavu {
 
@@ -106,8 +110,11 @@ class Game final : public QObject, private WindowHost {
     void refreshLevels();
     void hideAll();
     void endNow(int status);
+    void messageBox(const QString& message, int closeAfterMs = 0);
+    bool ours(WId window) const;
     void fail(const PictureError& error);
     const QImage* picture(const Picture& which) const;
+    const QImage* densePicture(const Picture& which);
 
     QElapsedTimer started_;
     std::function<std::int64_t()> clock_;
@@ -118,7 +125,9 @@ class Game final : public QObject, private WindowHost {
     QTimer timer_;
     std::unique_ptr<TitleWindow> title_;
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
-    bool busy_ = false;  // a step of the flow is under way, perhaps inside a message box
+    std::unique_ptr<WindowWatch> watch_;
+    QPointer<QMessageBox> box_;  // the message box that is open, if any
+    bool busy_ = false;          // a step of the flow is under way, perhaps inside a message box
     bool over_ = false;
 
     std::int64_t held_ = 0;      // how long message boxes have held the flow's clock

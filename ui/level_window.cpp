@@ -54,9 +54,11 @@ int keyCode(const QKeyEvent& event) {
 
 }  // namespace
 
-LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers)
+LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, PictureLookup dense,
+                         Handlers handlers)
     : level_(level),
       pictures_(std::move(pictures)),
+      dense_(std::move(dense)),
       handlers_(std::move(handlers)),
       requested_(sceneLook(level.scene(), pictures_)) {
     setObjectName(QString::fromLatin1(level.design().window.data(),
@@ -68,9 +70,40 @@ LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, Handlers ha
     setPalette(ground);
     setFocusPolicy(Qt::StrongFocus);
     const Rect& client = level.design().clientRect;
-    setGeometry(pixelsFromTwips(client.left), pixelsFromTwips(client.top),
-                pixelsFromTwips(client.width), pixelsFromTwips(client.height));
+    designed_ = QSize(pixelsFromTwips(client.width), pixelsFromTwips(client.height));
+    setGeometry(pixelsFromTwips(client.left), pixelsFromTwips(client.top), designed_.width(),
+                designed_.height());
     setEnabled(false);
+}
+
+FrameGeometry LevelWindow::frameInSceneUnits() const {
+    const QRect frame = frameGeometry();
+    return {twipsFromPixels(frame.top()) / scale_, twipsFromPixels(frame.height()) / scale_};
+}
+
+void LevelWindow::rescale() {
+    double scale = 1.0;
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 &&
+        (width() < designed_.width() || height() < designed_.height())) {
+        scale = std::min(static_cast<double>(width()) / designed_.width(),
+                         static_cast<double>(height()) / designed_.height());
+    }
+    if (scale != scale_) {
+        scale_ = scale;
+        update();
+    }
+}
+
+void LevelWindow::resizeEvent(QResizeEvent* event) {
+    rescale();
+    QWidget::resizeEvent(event);
+}
+
+void LevelWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        rescale();
+    }
+    QWidget::changeEvent(event);
 }
 
 void LevelWindow::refresh() {
@@ -82,7 +115,14 @@ void LevelWindow::refresh() {
         return;
     }
     for (const QRect& box : changedArea(requested_, now)) {
-        update(box);
+        if (scale_ == 1.0) {
+            update(box);
+        } else {
+            // Every window pixel the shrunk box touches.
+            const QRectF shown(box.x() * scale_, box.y() * scale_, box.width() * scale_,
+                               box.height() * scale_);
+            update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
     }
     requested_ = now;
 }
@@ -99,7 +139,20 @@ void LevelWindow::paintEvent(QPaintEvent* event) {
         timer.start();
     }
     QPainter painter(this);
-    paintSceneArea(painter, event->region(), level_.scene(), pictures_);
+    if (scale_ == 1.0) {
+        paintSceneArea(painter, event->region(), level_.scene(), pictures_, dense_);
+    } else {
+        // The scene's pixels that cover the window's, a pixel more around each for the pictures
+        // that the shrinking spreads over it.
+        QRegion scene;
+        for (const QRect& part : event->region()) {
+            const QRectF back(part.x() / scale_, part.y() / scale_, part.width() / scale_,
+                              part.height() / scale_);
+            scene += back.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+        painter.scale(scale_, scale_);
+        paintSceneArea(painter, scene, level_.scene(), pictures_, dense_);
+    }
     if (times != nullptr) {
         painter.end();
         times->add(timer.nsecsElapsed());
@@ -128,7 +181,8 @@ void LevelWindow::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
-// The game never closes its windows this way: this is the frame's close button.
+// The game never closes its windows this way: this is the frame's close button, Alt+F4 or the
+// window manager's close request.
 void LevelWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     handlers_.closedByUser();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "level/level.h"
+#include "shell/game_flow.h"
 #include "ui/scene_painter.h"
 
 namespace dovavu {
@@ -24,24 +25,39 @@ class LevelWindow : public QWidget {
 
     // The window over an open level; created at the designed client rectangle, disabled, not
     // yet shown.
-    LevelWindow(const Level& level, PictureLookup pictures, Handlers handlers);
+    // dense: the high-density companions of the pictures, where there are any.
+    LevelWindow(const Level& level, PictureLookup pictures, PictureLookup dense, Handlers handlers);
 
     // Asks for a repaint of the pixels that may differ from the scene last asked for.
     void refresh();
     // Takes the keyboard focus itself: the window has no control that could take it.
     void takeFocus();
 
+    // How much the scene is shrunk to fit: below 1 only while the window is maximised on a
+    // screen too small for the designed client area, so that the whole level can be seen.
+    double sceneScale() const { return scale_; }
+    // The outer frame's top and height in the scene's own twips: the fall limit read from them
+    // is still the bottom of what the player sees. Exactly the frame's twips at scale 1.
+    FrameGeometry frameInSceneUnits() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void rescale();
+
     const Level& level_;
     PictureLookup pictures_;
+    PictureLookup dense_;
     Handlers handlers_;
     SceneLook requested_;
+    QSize designed_;  // the designed client area, pixels
+    double scale_ = 1.0;
 };
 
 }  // namespace dovavu

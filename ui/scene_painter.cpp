@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/scene_painter.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -36,12 +37,20 @@ std::optional<QRect> pixelRect(const Rect& r) {
 }
 
 // Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
-// is drawn at its own size.
-void drawImage(QPainter& painter, const Image& image, const PictureLookup& lookup) {
+// is drawn at its own size. On a high-density device its companion fills the same box.
+void drawImage(QPainter& painter, const Image& image, const PictureLookup& lookup,
+               const PictureLookup& dense) {
     const QImage* picture = lookup(image.picture);
     const std::optional<QRect> box = pixelRect(image.box);
     if (picture == nullptr || picture->isNull() || !box) {
         return;
+    }
+    const QRect target = image.stretch ? *box : QRect(box->topLeft(), picture->size());
+    if (dense && highDensity(painter)) {
+        if (const QImage* companion = dense(image.picture); pairs(companion, *picture)) {
+            painter.drawImage(target, *companion);
+            return;
+        }
     }
     if (image.stretch) {
         painter.drawImage(*box, *picture);
@@ -152,9 +161,9 @@ ObjectLook objectLook(DrawnObject object, const Scene& scene, const PictureLooku
 }
 
 void drawObject(QPainter& painter, DrawnObject object, const Scene& scene,
-                const PictureLookup& picture) {
+                const PictureLookup& picture, const PictureLookup& dense) {
     if (const Image* image = imageOf(object, scene)) {
-        drawImage(painter, *image, picture);
+        drawImage(painter, *image, picture, dense);
     } else if (object.kind == DrawnObject::Kind::Platform) {
         const Rect& box = scene.platforms[static_cast<std::size_t>(object.index)];
         if (static_cast<Platform>(object.index) == Platform::shape7) {
@@ -206,6 +215,31 @@ QList<QRect> changedArea(const SceneLook& before, const SceneLook& after) {
     return area;
 }
 
+bool highDensity(const QPainter& painter) {
+    return painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1.0;
+}
+
+bool pairs(const QImage* dense, const QImage& picture) {
+    return dense != nullptr && !dense->isNull() && dense->size() == picture.size() * 2;
+}
+
+const QImage* builtInDensePicture(BuiltIn which) {
+    static const QImage hero = loadBuiltIn(":/pictures/hero@2x.png");
+    static const QImage blib = loadBuiltIn(":/pictures/blib@2x.png");
+    static const QImage key = loadBuiltIn(":/pictures/key@2x.png");
+    switch (which) {
+        case BuiltIn::Hero:
+            return &hero;
+        case BuiltIn::Blib:
+            return &blib;
+        case BuiltIn::Key:
+            return &key;
+        case BuiltIn::None:
+            break;
+    }
+    return nullptr;
+}
+
 const QImage* builtInPicture(BuiltIn which) {
     static const QImage hero = loadBuiltIn(":/pictures/hero.png");
     static const QImage blib = loadBuiltIn(":/pictures/blib.png");
@@ -223,22 +257,23 @@ const QImage* builtInPicture(BuiltIn which) {
     return nullptr;
 }
 
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture) {
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture,
+                const PictureLookup& dense) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     for (const DrawnObject object : kDrawingOrder) {
-        drawObject(painter, object, scene, picture);
+        drawObject(painter, object, scene, picture, dense);
     }
 }
 
 void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
-                    const PictureLookup& picture) {
+                    const PictureLookup& picture, const PictureLookup& dense) {
     const SceneLook look = sceneLook(scene, picture);
     for (const QRect& part : area) {
         painter.setClipRect(part);
         painter.fillRect(part, Qt::white);
         for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
             if (look[i].bounds.intersects(part)) {
-                drawObject(painter, kDrawingOrder[i], scene, picture);
+                drawObject(painter, kDrawingOrder[i], scene, picture, dense);
             }
         }
     }

@@ -18,7 +18,8 @@ class QPainter;
 
 namespace dovavu {
 
-// The picture an image shows, or null when there is none to draw.
+// The picture an image shows, or null when there is none to draw. The same type gives a
+// picture's high-density companion (twice its size), or null where it has none.
 using PictureLookup = std::function<const QImage*(const Picture&)>;
 
 // How one object of the drawing order shows: the box of every pixel it may touch (empty when it
@@ -34,14 +35,17 @@ using SceneLook = std::array<ObjectLook, kDrawingOrder.size()>;
 // Every object's look, in the drawing order.
 SceneLook sceneLook(const Scene& scene, const PictureLookup& picture);
 
-// Paints the scene over a white ground of the given size (logical pixels).
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture);
+// Paints the scene over a white ground of the given size (logical pixels). Each picture fills its
+// own box whatever the device's pixel ratio: above 1, from its companion in dense where that is
+// exactly twice its size, otherwise from the picture itself, blown up without smoothing.
+void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture,
+                const PictureLookup& dense = {});
 
 // Paints the area again, one of its rectangles at a time: a white ground and only the objects
 // that touch the rectangle, in the drawing order, clipped to it. A clip of one rectangle keeps
 // the painter on its fast path; a clip of many rectangles would cost every picture tenfold.
 void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
-                    const PictureLookup& picture);
+                    const PictureLookup& picture, const PictureLookup& dense = {});
 
 // The rectangles (logical pixels) to paint again when the scene's look goes from before to
 // after: where every object that changed was and is now. Overlapping ones are merged.
@@ -49,5 +53,13 @@ QList<QRect> changedArea(const SceneLook& before, const SceneLook& after);
 
 // The built-in design pictures of the level windows; null for BuiltIn::None.
 const QImage* builtInPicture(BuiltIn which);
+// Their high-density companions, twice their size; null for BuiltIn::None.
+const QImage* builtInDensePicture(BuiltIn which);
+
+// Whether a painter draws onto more device pixels than logical ones.
+bool highDensity(const QPainter& painter);
+
+// A companion that can stand in for the picture: exactly twice its size.
+bool pairs(const QImage* dense, const QImage& picture);
 
 }  // namespace dovavu

@@ -3,10 +3,13 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -36,21 +39,79 @@ QFont storyFont() {
     return font;
 }
 
+// The space a caption keeps from each side of its button's face.
+constexpr int kCaptionMargin = 4;
+
+// The buttons were laid out for the small dialog font of the game's era, 8 points. A desktop font
+// drawn wider at that size (and "Controls------------>>>" nearly fills its button) is made smaller
+// until the caption fits with a margin: the buttons keep their designed size.
+void fitCaption(QPushButton& button) {
+    QFont font = button.font();
+    font.setPointSizeF(8);
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = button.rect();
+    option.text = button.text();
+    const int room =
+        button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width() -
+        2 * kCaptionMargin;
+    while (font.pointSizeF() > 5 && QFontMetrics(font).horizontalAdvance(button.text()) > room) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    button.setFont(font);
+}
+
 QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption,
                         const TwipsBox& place) {
     auto* button = new QPushButton(text(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(pixelBox(place));
     button->setAutoDefault(false);
-    // The buttons were laid out for the small dialog font of the game's era; at the desktop's
-    // usual size "Controls------------>>>" would not fit its button.
-    QFont font = button->font();
-    font.setPointSize(8);
-    button->setFont(font);
+    fitCaption(*button);
     return button;
 }
 
 }  // namespace
+
+DesignPicture::DesignPicture(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DesignPicture::setPicture(const QString& path, const QString& densePath) {
+    picture_ = QImage(path);
+    densePath_ = densePath;
+    dense_.reset();
+    shown_ = QImage();
+    update();
+}
+
+const QImage& DesignPicture::source(qreal devicePixelRatio) {
+    if (devicePixelRatio <= 1) {
+        return picture_;
+    }
+    if (!dense_) {
+        dense_ = densePath_.isEmpty() ? QImage() : QImage(densePath_);
+    }
+    return dense_->size() == picture_.size() * 2 ? *dense_ : picture_;
+}
+
+void DesignPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (picture_.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (shown_.size() != device || shown_.devicePixelRatio() != ratio) {
+        const QImage& from = source(ratio);
+        shown_ = from.size() == device
+                     ? from
+                     : from.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown_.setDevicePixelRatio(ratio);
+    }
+    painter.drawImage(QPointF(0, 0), shown_);
+}
 
 TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     setObjectName(QStringLiteral("Form1"));
@@ -66,11 +127,11 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The villain at its own size.
-    image1_ = new QLabel(this);
+    image1_ = new DesignPicture(this);
     image1_->setObjectName(QStringLiteral("Image1"));
-    const QPixmap villain(QStringLiteral(":/pictures/villain.png"));
-    image1_->setPixmap(villain);
-    image1_->setGeometry(QRect(pixelBox(layout.image1).topLeft(), villain.size()));
+    image1_->setPicture(QStringLiteral(":/pictures/villain.png"),
+                        QStringLiteral(":/pictures/villain@2x.png"));
+    image1_->setGeometry(QRect(pixelBox(layout.image1).topLeft(), image1_->picture().size()));
 
     command1_ = makeButton(this, "Command1", kNextCaption, layout.command1);
     command2_ = makeButton(this, "Command2", kKillCaption, layout.command2);
@@ -79,7 +140,7 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     command3_ = makeButton(this, "Command3", kControlsCaption, layout.command3);
 
     // Right of the client area: only a widened window shows it.
-    image2_ = new QLabel(this);
+    image2_ = new DesignPicture(this);
     image2_->setObjectName(QStringLiteral("Image2"));
     image2_->setGeometry(pixelBox(layout.image2));
 
@@ -118,14 +179,17 @@ void TitleWindow::apply(const TitleState& state) {
     command2_->setVisible(state.command2Visible);
     setEnabled(state.enabled);
     if (!state.visible && isVisible()) {
-        leftAt_ = pos();
+        leftAt_ = frameGeometry().topLeft();
         hide();
     } else if (state.visible && !isVisible()) {
+        show();
         // Back where the player left it, not wherever the window manager would place it anew.
+        // Only once shown, and as the frame's position: given before, the position is taken
+        // for the client area's, and the window manager puts its title bar above it, a little
+        // higher at every return.
         if (leftAt_ && windowHandle() != nullptr) {
             windowHandle()->setFramePosition(*leftAt_);
         }
-        show();
     }
     if (state.visible && state.enabled) {
         activateWindow();
@@ -139,15 +203,15 @@ void TitleWindow::widen() {
     resize(pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame, height());
 }
 
-// Most players never widen the window: the controls picture is decoded and scaled only when it
-// first comes into view, not while the title window opens.
+// Most players never widen the window: the controls picture is decoded only when it first comes
+// into view, not while the title window opens. It is scaled from its full-size source straight
+// to the screen's pixels.
 void TitleWindow::showControls() {
-    if (!image2_->pixmap().isNull()) {
+    if (!image2_->picture().isNull()) {
         return;
     }
-    image2_->setPixmap(
-        QPixmap(QStringLiteral(":/pictures/controls.png"))
-            .scaled(image2_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    image2_->setPicture(QStringLiteral(":/pictures/controls.png"),
+                        QStringLiteral(":/pictures/controls@2x.png"));
 }
 
 void TitleWindow::resizeEvent(QResizeEvent* event) {

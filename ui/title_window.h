@@ -4,6 +4,7 @@
 // The title window, Form1: the villain's two-step story, the controls picture that a wider window
 // shows, and the button that starts play.
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,31 @@ class QLabel;
 class QPushButton;
 
 namespace dovavu {
+
+// One of the window's design pictures, filling its box at the screen's own pixel density: on a
+// screen with more device pixels than logical ones it is drawn from its companion twice its
+// size, where there is one, and scaled smoothly to the device's pixels either way.
+class DesignPicture : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DesignPicture(QWidget* parent);
+    // The built-in picture and its companion twice its size (empty: none).
+    void setPicture(const QString& path, const QString& densePath);
+    // The 1x picture; null until one is set.
+    const QImage& picture() const { return picture_; }
+    // What the box is drawn from at the given pixel ratio: the companion above 1 where it is
+    // exactly twice the picture's size, otherwise the picture.
+    const QImage& source(qreal devicePixelRatio);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage picture_;
+    QString densePath_;
+    std::optional<QImage> dense_;  // decoded only when a high-density screen first needs it
+    QImage shown_;                 // the source at the device's pixel size, kept for the next paint
+};
 
 class TitleWindow : public QWidget {
     Q_OBJECT
@@ -45,12 +71,13 @@ class TitleWindow : public QWidget {
 
     Handlers handlers_;
     QLabel* label1_;
-    QLabel* image1_;
+    DesignPicture* image1_;
     QPushButton* command1_;
     QPushButton* command2_;
     QPushButton* command3_;
-    QLabel* image2_;
-    std::optional<QPoint> leftAt_;  // where the window was when play began
+    DesignPicture* image2_;
+    std::optional<QPoint> leftAt_;
+    QRect leftClient_;  // where the window was when play began
 };
 
 }  // namespace dovavu

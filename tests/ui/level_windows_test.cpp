@@ -323,7 +323,7 @@ void LevelWindowsTest::levelWindowStartsDisabled() {
     StandardRandom random;
     LevelState state;
     const Level level(levelDesign(2), state, pictures, random, view, 0, kTickMs);
-    LevelWindow window(level, [](const Picture&) { return nullptr; }, {});
+    LevelWindow window(level, [](const Picture&) { return nullptr; }, {}, {});
     QVERIFY(!window.isEnabled());
     QVERIFY(!window.isVisible());
     QCOMPARE(window.focusPolicy(), Qt::StrongFocus);
@@ -683,7 +683,7 @@ void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey() {
     LevelState state;
     StillFrame frame;
     Level play(design, state, pictures.files, random, frame, 0, kTickMs);
-    LevelWindow window(play, pictures.lookup, {});
+    LevelWindow window(play, pictures.lookup, {}, {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

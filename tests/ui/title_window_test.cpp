@@ -24,6 +24,8 @@ class TitleWindowTest : public QObject {
     void keysPressTheFocusedButton();
     void controlsWidensAtEveryPress();
     void aHeldEnterPressesOnce();
+    void captionsFitTheirButtons_data();
+    void captionsFitTheirButtons();
     void controlsPictureShowsOnceInView_data();
     void controlsPictureShowsOnceInView();
 };
@@ -77,11 +79,15 @@ void TitleWindowTest::textsAndFont() {
         }
     }
 
-    // The villain is built in and shows; the controls picture out of sight is not made yet.
-    const QLabel* villain = child<QLabel>(form, "Image1");
-    QVERIFY(!villain->pixmap().isNull());
-    QCOMPARE(villain->pixmap().size(), QSize(262, 269));
-    QVERIFY(child<QLabel>(form, "Image2")->pixmap().isNull());
+    // The villain is built in and shows at its own size, pixel for pixel; the controls picture
+    // out of sight is not made yet.
+    auto* villain = child<DesignPicture>(form, "Image1");
+    QVERIFY(!villain->picture().isNull());
+    QCOMPARE(villain->size(), QSize(262, 269));
+    QCOMPARE(
+        villain->grab().toImage().convertToFormat(QImage::Format_RGB32),
+        QImage(QStringLiteral(":/pictures/villain.png")).convertToFormat(QImage::Format_RGB32));
+    QVERIFY(child<DesignPicture>(form, "Image2")->picture().isNull());
 }
 
 void TitleWindowTest::controlsPictureShowsOnceInView_data() {
@@ -95,24 +101,24 @@ void TitleWindowTest::controlsPictureShowsOnceInView() {
     GameFixture f;
     QWidget& form = f.game.titleWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const QLabel* controls = child<QLabel>(form, "Image2");
+    auto* controls = child<DesignPicture>(form, "Image2");
     // Wider, but not yet as far as the picture: still nothing to show.
     form.resize(controls->x(), form.height());
     QTRY_COMPARE(form.width(), controls->x());
-    QVERIFY(controls->pixmap().isNull());
+    QVERIFY(controls->picture().isNull());
 
     if (byButton) {
         QTest::mouseClick(child<QPushButton>(form, "Command3"), Qt::LeftButton);
     } else {
         form.resize(controls->x() + 10, form.height());
     }
-    QTRY_VERIFY(!controls->pixmap().isNull());
-    QCOMPARE(controls->pixmap().size(), QSize(496, 376));
-    // Smoothly scaled from the built-in picture, not a blank.
-    const QImage shown = controls->pixmap().toImage();
+    QTRY_VERIFY(!controls->picture().isNull());
+    QCOMPARE(controls->size(), QSize(496, 376));
+    // Smoothly scaled from the full-size built-in picture, not a blank.
+    const QImage shown = controls->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown, QImage(QStringLiteral(":/pictures/controls.png"))
-                        .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(shown.format()));
+                        .scaled(QSize(496, 376), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB32));
 }
 
 void TitleWindowTest::layout_data() {
@@ -211,7 +217,7 @@ void TitleWindowTest::controlsWidensAtEveryPress() {
     QCOMPARE(form.height(), height);
     QCOMPARE(child<QLabel>(form, "Label1")->text(), before);  // the story is untouched
     // The whole controls picture now lies inside the client area.
-    QVERIFY(child<QLabel>(form, "Image2")->geometry().right() < form.width());
+    QVERIFY(child<QWidget>(form, "Image2")->geometry().right() < form.width());
 
     // Narrowed by hand, then pressed again: the same outer width.
     form.resize(500, height + 20);
@@ -246,6 +252,67 @@ void TitleWindowTest::aHeldEnterPressesOnce() {
     }
     QVERIFY(!f.game.flow().levelOpen(1));
     QVERIFY(form.isVisible());
+}
+
+void TitleWindowTest::captionsFitTheirButtons_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    // The default fonts of Debian's desktops: Xfce, MATE and LXDE use the "Sans" alias, which is
+    // DejaVu Sans; GNOME Cantarell 11; KDE Noto Sans 10.
+    QTest::newRow("DejaVu Sans 9") << "DejaVu Sans" << 9;
+    QTest::newRow("DejaVu Sans 10") << "DejaVu Sans" << 10;
+    QTest::newRow("DejaVu Sans 11") << "DejaVu Sans" << 11;
+    QTest::newRow("Cantarell 11") << "Cantarell" << 11;
+    QTest::newRow("Noto Sans 10") << "Noto Sans" << 10;
+    QTest::newRow("Nimbus Sans 10") << "Nimbus Sans" << 10;
+}
+
+// Each caption, as drawn, keeps clear of both sides of its button's face, and the button keeps
+// its designed size.
+void TitleWindowTest::captionsFitTheirButtons() {
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (!QFontDatabase::families().contains(family)) {
+        QSKIP(qPrintable(family + QStringLiteral(" is not installed")));
+    }
+    const QFont desktop = QApplication::font();
+    QApplication::setFont(QFont(family, points));
+    GameFixture f;
+    QApplication::setFont(desktop);
+    QWidget& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const struct {
+        const char* name;
+        QSize size;
+    } buttons[] = {{"Command1", {89, 25}}, {"Command3", {121, 41}}};
+    for (const auto& designed : buttons) {
+        auto* button = child<QPushButton>(form, designed.name);
+        QCOMPARE(button->size(), designed.size);
+        QCOMPARE(QFontInfo(button->font()).family(), family);
+        QVERIFY(button->font().pointSizeF() <= 8);
+        // The caption's ink: pixels much darker than the face, in the rows of the text.
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int face = qGray(shown.pixel(shown.width() / 2, 4));
+        const int middle = shown.height() / 2;
+        int left = shown.width();
+        int right = -1;
+        for (int y = middle - 3; y <= middle + 3; ++y) {
+            for (int x = 3; x < shown.width() - 3; ++x) {
+                if (qGray(shown.pixel(x, y)) < face - 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY2(right > left, designed.name);
+        QVERIFY2(left >= 6 && right <= shown.width() - 7,
+                 qPrintable(QStringLiteral("%1: caption from x %2 to %3 of %4 at %5 pt")
+                                .arg(QLatin1String(designed.name))
+                                .arg(left)
+                                .arg(right)
+                                .arg(shown.width())
+                                .arg(button->font().pointSizeF())));
+    }
 }
 
 }  // namespace dovavu::test

@@ -302,10 +302,11 @@ void paintBlib(QPainter& p, bool dead) {
 
 }  // namespace
 
-QImage drawBlib(bool dead) {
-    QImage picture = blankPicture({66, 41}, QColor(kPaper));
+QImage drawBlib(bool dead, int scale) {
+    QImage picture = blankPicture({66, 41}, QColor(kPaper), scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    drawAtScale(p, scale);
     paintBlib(p, dead);
     return picture;
 }
@@ -523,10 +524,11 @@ void paintLordMouth(QPainter& p) {
 
 }  // namespace
 
-QImage drawVillain() {
-    QImage picture = blankPicture({262, 269}, kTitleGrey);
+QImage drawVillain(int scale) {
+    QImage picture = blankPicture({262, 269}, kTitleGrey, scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    drawAtScale(p, scale);
     const Skin& skin = kLiveSkin;
 
     // His shadow on the floor of the throne room.

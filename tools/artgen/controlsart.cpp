@@ -276,11 +276,12 @@ QPointF below(const QRectF& key) {
 
 }  // namespace
 
-QImage drawControls() {
-    QImage picture = blankPicture({640, 480}, QColor(kPaper));
+QImage drawControls(int scale) {
+    QImage picture = blankPicture({640, 480}, QColor(kPaper), scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    drawAtScale(p, scale);
 
     paintKeyboard(p);
     const QString handFamily =

@@ -14,6 +14,15 @@ QImage blankPicture(QSize size, QColor ground) {
     return picture;
 }
 
+QImage blankPicture(QSize size, QColor ground, int scale) {
+    return blankPicture(size * scale, ground);
+}
+
+void drawAtScale(QPainter& p, int scale) {
+    if (scale != 1)  // the 1x pictures are drawn exactly as they always were
+        p.scale(scale, scale);
+}
+
 QPointF rotated(QPointF v, double degrees) {
     const double a = qDegreesToRadians(degrees);
     const double c = std::cos(a);

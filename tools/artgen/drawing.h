@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
@@ -17,6 +18,11 @@ inline constexpr QRgb kPaper = qRgb(255, 255, 255);
 // A fresh picture filled with one colour, in a format QPainter draws into
 // directly (it is converted to 24-bit only when saved).
 QImage blankPicture(QSize size, QColor ground);
+
+// The same picture for a screen of scale times the pixels: scale times the size, and the
+// painter's grid in the 1x picture's pixels, so every drawing draws the same shapes finer.
+QImage blankPicture(QSize size, QColor ground, int scale);
+void drawAtScale(QPainter& p, int scale);
 
 // v turned by the given angle; positive turns clockwise on screen (y points down).
 QPointF rotated(QPointF v, double degrees);

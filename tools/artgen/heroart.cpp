@@ -144,10 +144,11 @@ void paintHead(QPainter& p, const Frame& f, const Pose& pose) {
     fill(p, ribbon(knot, pose.tailDirection + 18.0, 15.0, 2.6, pose.tailPhase + 1.3, 3.0, 2.0));
 }
 
-QImage paintPose(const Pose& pose) {
-    QImage picture = blankPicture(kHeroSize, QColor(kPaper));
+QImage paintPose(const Pose& pose, int scale) {
+    QImage picture = blankPicture(kHeroSize, QColor(kPaper), scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    drawAtScale(p, scale);
     p.setPen(Qt::NoPen);
 
     const QString name = QString::fromLatin1(pose.name);
@@ -169,7 +170,7 @@ QImage paintPose(const Pose& pose) {
 
 }  // namespace
 
-std::vector<HeroPicture> drawHero() {
+std::vector<HeroPicture> drawHero(int scale) {
     constexpr double kFloor = -1;  // plant this foot
     // clang-format off
     const std::vector<Pose> poses{
@@ -190,7 +191,7 @@ std::vector<HeroPicture> drawHero() {
 
     std::vector<HeroPicture> pictures;
     for (const Pose& pose : poses)
-        pictures.push_back({QString::fromLatin1(pose.name), paintPose(pose)});
+        pictures.push_back({QString::fromLatin1(pose.name), paintPose(pose, scale)});
     return pictures;
 }
 

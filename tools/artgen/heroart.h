@@ -22,6 +22,6 @@ struct HeroPicture {
 };
 
 // Standing, the four steps of the walk, rising and falling.
-std::vector<HeroPicture> drawHero();
+std::vector<HeroPicture> drawHero(int scale = 1);
 
 }  // namespace artgen

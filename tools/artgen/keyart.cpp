@@ -22,10 +22,11 @@ constexpr double kInkWidth = 1.5;  // the same outline weight as the blibs
 
 }  // namespace
 
-QImage drawKey() {
-    QImage picture = blankPicture({66, 41}, QColor(kPaper));
+QImage drawKey(int scale) {
+    QImage picture = blankPicture({66, 41}, QColor(kPaper), scale);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
+    drawAtScale(p, scale);
 
     const QPointF ringCentre(50.5, 20.5);
     QPainterPath bow;

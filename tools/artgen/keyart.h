@@ -6,6 +6,6 @@
 namespace artgen {
 
 // The key that opens the level's exit: 66 x 41 on white, ring to the right.
-QImage drawKey();
+QImage drawKey(int scale = 1);
 
 }  // namespace artgen

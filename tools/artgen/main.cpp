@@ -97,6 +97,27 @@ int main(int argc, char* argv[]) {
                        artgen::writePng});
     outputs.push_back({pictures.filePath(QStringLiteral("controls.png")), artgen::drawControls(),
                        artgen::writePng});
+    // Every picture again at twice the size, "name@2x" beside it, for high-density screens. The
+    // game's rules only ever read the 1x files.
+    const std::vector<artgen::HeroPicture> hero2x = artgen::drawHero(2);
+    const QImage blib2x = artgen::drawBlib(false, 2);
+    for (const artgen::HeroPicture& pose : hero2x) {
+        outputs.push_back({assets.filePath(pose.name + QStringLiteral("@2x.bmp")), pose.picture,
+                           artgen::writeBitmap});
+    }
+    outputs.push_back(
+        {assets.filePath(QStringLiteral("blib@2x.bmp")), blib2x, artgen::writeBitmap});
+    outputs.push_back({assets.filePath(QStringLiteral("blibdead@2x.bmp")),
+                       artgen::drawBlib(true, 2), artgen::writeBitmap});
+    outputs.push_back({pictures.filePath(QStringLiteral("hero@2x.png")), hero2x.front().picture,
+                       artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("blib@2x.png")), blib2x, artgen::writePng});
+    outputs.push_back(
+        {pictures.filePath(QStringLiteral("key@2x.png")), artgen::drawKey(2), artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("villain@2x.png")), artgen::drawVillain(2),
+                       artgen::writePng});
+    outputs.push_back({pictures.filePath(QStringLiteral("controls@2x.png")),
+                       artgen::drawControls(2), artgen::writePng});
     for (std::size_t i = 0; i < std::size(kIconSizes); ++i) {
         outputs.push_back(
             {icons.filePath(iconFolders[i] + QStringLiteral("/io.github.dovavu.Dovavu.png")),

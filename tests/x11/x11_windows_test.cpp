@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's windows on a real X server under a window manager, where the frame, the maximised
+// size and the screen's size are the window manager's: the title window stays where the player
+// left it, and a maximised level shows the hero, his platform and the key on every screen.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "content/units.h"
+#include "tests/ui/game_fixture.h"
+
+namespace dovavu::test {
+
+class X11WindowsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void titleStaysPutAfterDefeats();
+    void levelFitsTheScreen();
+};
+
+namespace {
+
+void pressOnFocus(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    QTest::keyClick(focus, key);
+}
+
+// The window manager moves and sizes a window a little after it is shown: waits until its frame
+// has stood still for a while.
+QRect settledFrame(QWidget& window) {
+    QRect frame = window.frameGeometry();
+    for (int still = 0, i = 0; still < 6 && i < 200; ++i) {
+        QTest::qWait(25);
+        const QRect now = window.frameGeometry();
+        still = now == frame ? still + 1 : 0;
+        frame = now;
+    }
+    return frame;
+}
+
+// Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
+void loseInLevel4(GameFixture& f) {
+    for (int n = 1; n <= 3; ++n) {
+        LevelWindow* window = f.game.levelWindow(n);
+        QVERIFY(window != nullptr);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
+        QTest::keyClick(window, 'p');
+        // The key is taken at the level's next frame tick, which may be a tick away or two: an
+        // input after a tick's timers counts from the millisecond after them.
+        for (int i = 0; i < 3 && f.game.flow().levelOpen(n); ++i) {
+            f.advance(kTickMs);
+        }
+    }
+    QVERIFY(f.game.levelWindow(4) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(f.game.levelWindow(4)));
+    settledFrame(*f.game.levelWindow(4));
+    for (int i = 0; i < 3000 && f.game.flow().levelOpen(4); ++i) {
+        f.advance(kTickMs);
+    }
+    QVERIFY(!f.game.flow().levelOpen(4));
+    QCOMPARE(f.boxes.seen.last().text, QStringLiteral("You died against the blibz!"));
+}
+
+}  // namespace
+
+void X11WindowsTest::titleStaysPutAfterDefeats() {
+    GameFixture f;
+    QWidget& title = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&title));
+    settledFrame(title);
+    // Widened and moved by the player, away from where the window manager put it.
+    f.game.titleWindow().button(TitleButton::Command3)->click();
+    title.windowHandle()->setFramePosition(QPoint(150, 60));
+    const QRect before = settledFrame(title);
+    QCOMPARE(before.topLeft(), QPoint(150, 60));
+    QCOMPARE(before.width(), 890);
+    qInfo("title frame at start: %d,%d %dx%d", before.x(), before.y(), before.width(),
+          before.height());
+    pressOnFocus(Qt::Key_Return);
+    for (int defeat = 1; defeat <= 3; ++defeat) {
+        pressOnFocus(Qt::Key_Return);  // "KILL BLIBS"
+        QVERIFY(!title.isVisible());
+        loseInLevel4(f);
+        QVERIFY(QTest::qWaitForWindowActive(&title));
+        const QRect after = settledFrame(title);
+        qInfo("title frame after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
+              after.width(), after.height());
+        QCOMPARE(after, before);
+        // Where the window system has it, not only where Qt thinks it is.
+        const QPoint client = title.mapToGlobal(QPoint(0, 0));
+        QCOMPARE(client, title.geometry().topLeft());
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     static_cast<QWidget*>(f.game.titleWindow().button(TitleButton::Command2)));
+    }
+    QCOMPARE(f.quitStatus, std::nullopt);
+}
+
+void X11WindowsTest::levelFitsTheScreen() {
+    GameFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.game.titleWindow()));
+    pressOnFocus(Qt::Key_Return);
+    pressOnFocus(Qt::Key_Return);
+    LevelWindow* window = f.game.levelWindow(1);
+    QVERIFY(window != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->isMaximized());
+    settledFrame(*window);
+    // The hero falls onto his platform.
+    for (int i = 0; i < 400; ++i) {
+        f.advance(kTickMs);
+    }
+    const Scene& scene = f.game.flow().level(1).scene();
+    QCOMPARE(f.game.flow().levelState(1).airborne, 0);
+    QCOMPARE(f.boxes.seen.size(), 0);
+
+    const QRect screen = window->screen()->geometry();
+    const QRect client(window->mapToGlobal(QPoint(0, 0)), window->size());
+    qInfo("screen %dx%d, client area %d,%d %dx%d, scene scale %.4f", screen.width(),
+          screen.height(), client.x(), client.y(), client.width(), client.height(),
+          window->sceneScale());
+    QVERIFY(screen.contains(client));
+    const double scale = window->sceneScale();
+    const bool fits = client.width() >= 1012 && client.height() >= 704;
+    QCOMPARE(scale == 1.0, fits);
+
+    // The objects as drawn on the screen: their scene boxes times the scale, in the client area.
+    const QImage shown = window->screen()->grabWindow(0).toImage();
+    const auto onScreen = [&](const Rect& r) {
+        return QRectF(client.x() + r.left / kTwipsPerPixel * scale,
+                      client.y() + r.top / kTwipsPerPixel * scale, r.width / kTwipsPerPixel * scale,
+                      r.height / kTwipsPerPixel * scale);
+    };
+    const QRectF hero = onScreen(scene.image1.box);
+    const QRectF key = onScreen(scene.key.box);
+    const QRectF platform = onScreen(scene.platform(Platform::Shape2));
+    qInfo("hero %.1f,%.1f-%.1f,%.1f platform %.1f,%.1f-%.1f,%.1f key %.1f,%.1f-%.1f,%.1f",
+          hero.left(), hero.top(), hero.right(), hero.bottom(), platform.left(), platform.top(),
+          platform.right(), platform.bottom(), key.left(), key.top(), key.right(), key.bottom());
+    const QRectF visible(client);
+    QVERIFY(visible.contains(hero));
+    QVERIFY(visible.contains(key));
+    // The platform he stands on: its top, where he stands, and its whole width.
+    QVERIFY(visible.contains(QRectF(platform.topLeft(), QSizeF(platform.width(), 1))));
+    // And the screen shows it there: black under the hero's feet.
+    const QPoint underFeet(qRound(hero.center().x()), qRound(platform.top() + 2));
+    QCOMPARE(QColor(shown.pixel(underFeet)), QColor(Qt::black));
+
+    // The fall limit is the bottom of what is seen, in the scene's units.
+    const FrameGeometry frame = window->frameInSceneUnits();
+    QCOMPARE(frame.outerHeight, twipsFromPixels(window->frameGeometry().height()) / scale);
+    QCOMPARE(frame.outerTop, twipsFromPixels(window->frameGeometry().top()) / scale);
+}
+
+}  // namespace dovavu::test
+
+QTEST_MAIN(dovavu::test::X11WindowsTest)
+#include "x11_windows_test.moc"
