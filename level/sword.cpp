@@ -2,6 +2,7 @@
 #include "level/sword.h"
 
 #include <cmath>
+#include <string>
 
 #include "level/stored.h"
 
@@ -63,10 +64,12 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
         }
     }
 
+    // Read again on every tick the tip stays inside, so the name is made once.
+    static const std::string dead = kDeadPicture;
     for (int i = 0; i < kEnemyCount; ++i) {
         Image& enemy = scene.blib[static_cast<std::size_t>(i)];
         if (tipInside(sword, enemy.box)) {
-            loadPicture(enemy, kDeadPicture, pictures);
+            loadPicture(enemy, dead, pictures);
             state.enemyDead[static_cast<std::size_t>(i)] = kKilled;
         }
     }
