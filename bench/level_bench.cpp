@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How much of a frame's budget the engine takes: one frame tick, and one second of play with
-// every timer of a level firing.
+// How much of a frame's budget the engine takes: one frame tick, one second of play with every
+// timer of a level firing, and one second of play through the window flow as the simulator
+// drives it, with a player walking, jumping and swinging.
 
 #include <benchmark/benchmark.h>
 
 #include "level/level.h"
+#include "shell/game_flow.h"
 
 namespace {
 
@@ -54,6 +56,66 @@ void BM_OneSecondOfPlay(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_OneSecondOfPlay);
+
+// Windows that exist only as far as the flow needs them; message boxes close at once.
+class NoWindows final : public WindowHost {
+  public:
+    std::int64_t nowMs() const override { return now; }
+    void showMessage(std::string_view) override {}
+    void titleChanged(const TitleState&) override {}
+    void widenTitle() override {}
+    void levelOpened(int, const Level&) override {}
+    void levelChanged(int, bool, bool) override {}
+    void levelClosed(int) override {}
+    FrameGeometry levelFrame(int) const override { return {0, kDefaultOuterHeightTwips}; }
+    void endProgram() override {}
+
+    std::int64_t now = 0;
+};
+
+// Level 1 from its opening, jumping to each timer's due time as the simulator does, with an input
+// every 100 ms: the arrows held in turn, a jump and a swing. A defeat reopens the level at once.
+void BM_OneSecondThroughTheFlow(benchmark::State& st) {
+    SizedPictures pictures;
+    StandardRandom random;
+    for (auto _ : st) {
+        NoWindows host;
+        GameFlow flow(host, pictures, random, kTickMs);
+        flow.startAtLevel(1);
+        std::int64_t input = 100;
+        while (host.now < 1000) {
+            const std::int64_t due = flow.nextDue();
+            if (due < 0 || input <= due) {
+                host.now = input;
+                switch (input / 100 % 4) {
+                    case 0:
+                        flow.keyDown(kKeyRight);
+                        break;
+                    case 1:
+                        flow.keyPress(kCharJump);
+                        break;
+                    case 2:
+                        flow.keyUp(kKeyRight);
+                        flow.keyDown(kKeyLeft);
+                        break;
+                    default:
+                        flow.keyUp(kKeyLeft);
+                        flow.keyPress(kCharSwing);
+                        break;
+                }
+                if (!flow.levelOpen(1)) {
+                    flow.clickKill();
+                }
+                input += 100;
+            } else {
+                host.now = due;
+            }
+            flow.advanceTo(host.now);
+        }
+        benchmark::DoNotOptimize(flow.levelState(1));
+    }
+}
+BENCHMARK(BM_OneSecondThroughTheFlow);
 
 }  // namespace
 

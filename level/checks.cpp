@@ -27,14 +27,20 @@ void fetchKey(Scene& scene) {
 Outcome checkContactFallAndKey(const Scene& scene, const LevelState& state,
                                const LevelDesign& design, const LevelWindowView& window) {
     const Rect& h = scene.image1.box;
-    // The fall check sits inside the enemy loop: with every enemy dead, falling loses nothing.
-    for (int i = 0; i < kEnemyCount; ++i) {
-        if (state.enemyDead[static_cast<std::size_t>(i)] != kAlive) {
-            continue;
+    // A fall counts only while some enemy lives: with every enemy dead, falling loses nothing.
+    // The window is asked once a tick, not once an enemy: its answers do not change meanwhile.
+    if (window.shown()) {
+        bool anyAlive = false;
+        for (int i = 0; i < kEnemyCount; ++i) {
+            if (state.enemyDead[static_cast<std::size_t>(i)] != kAlive) {
+                continue;
+            }
+            anyAlive = true;
+            if (heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box)) {
+                return Outcome::Defeat;
+            }
         }
-        const bool contact = heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box);
-        const bool fallen = h.top > fallLimit(design, window);
-        if (window.shown() && (contact || fallen)) {
+        if (anyAlive && h.top > fallLimit(design, window)) {
             return Outcome::Defeat;
         }
     }

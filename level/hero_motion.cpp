@@ -1,22 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/hero_motion.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "level/stored.h"
 
 namespace dovavu {
 namespace {
 
-// One platform against the hero's feet. Returns whether the hero landed on it.
-bool platformTest(Scene& scene, LevelState& state, const LevelDesign& design, Platform p) {
+// One platform against the hero's feet. Returns whether the hero landed on it. The platform is a
+// template argument: the frame tick tests all eight in a fixed order, each with its own rule.
+template <Platform p>
+bool platformTest(Scene& scene, LevelState& state, const LevelDesign& design) {
     Rect& hero = scene.image1.box;
     const Rect& plat = scene.platform(p);
     const double feet = static_cast<double>(hero.top) + hero.height;
     const double top = plat.top;
     const double bottom = top + plat.height;
 
-    const bool shape1 = p == Platform::Shape1;
+    constexpr bool shape1 = p == Platform::Shape1;
+    // Both comparisons every time: the one branch left is on a platform mostly out of reach.
     const bool inReach =
-        shape1 ? (feet >= top && feet < bottom) : (feet < bottom && feet > top - kReachMargin);
+        shape1 ? (feet >= top) & (feet < bottom) : (feet < bottom) & (feet > top - kReachMargin);
     if (!inReach) {
         return false;
     }
@@ -54,6 +60,13 @@ void carryOnShape7(Scene& scene, const LevelDesign& design) {
     }
 }
 
+template <Platform p>
+void testPlatform(Scene& scene, LevelState& state, const LevelDesign& design) {
+    if (platformTest<p>(scene, state, design) && p == Platform::shape7) {
+        carryOnShape7(scene, design);
+    }
+}
+
 }  // namespace
 
 void startJump(LevelState& state) {
@@ -78,11 +91,10 @@ void moveHero(Scene& scene, LevelState& state, const LevelDesign& design) {
     if (state.rightHeld == 0 && state.leftHeld == 0) {
         state.walkDirection = 0;
     }
-    for (const Platform p : kPlatformTestOrder) {
-        if (platformTest(scene, state, design, p) && p == Platform::shape7) {
-            carryOnShape7(scene, design);
-        }
-    }
+    const auto testInOrder = [&]<std::size_t... i>(std::index_sequence<i...>) {
+        (testPlatform<kPlatformTestOrder[i]>(scene, state, design), ...);
+    };
+    testInOrder(std::make_index_sequence<kPlatformCount>{});
 }
 
 }  // namespace dovavu

@@ -93,38 +93,32 @@ void Level::keyPress(int charCode) {
     }
 }
 
-Outcome Level::advanceTo(std::int64_t now,
-                         const std::function<void(const Level&)>& afterFrameTick) {
-    Outcome outcome = Outcome::None;
-    timers_.runDue(now, [&](TimerId id) {
-        switch (id) {
-            case TimerId::Timer1:
-                ++frameTicks_;
-                outcome = frameTick(scene_, state_, design_, pictures_, window_);
-                if (afterFrameTick) {
-                    afterFrameTick(*this);
-                }
-                return outcome == Outcome::None;
-            case TimerId::Timer2:
-                animateHero(scene_.image1, state_, pictures_);
-                break;
-            case TimerId::blibleft:
-            case TimerId::blibright:
-                walkStep(scene_, state_, design_, id == TimerId::blibleft);
-                break;
-            case TimerId::random:
-                pickWalkPhase(timers_, random_);
-                break;
-            case TimerId::randomjump:
-                maybeStartJump(state_, timers_, random_, design_);
-                break;
-            case TimerId::blibjump:
-                jumpTick(scene_, state_, timers_, design_);
-                break;
-        }
-        return true;
-    });
-    return outcome;
+Outcome Level::frameTick() {
+    ++frameTicks_;
+    return dovavu::frameTick(scene_, state_, design_, pictures_, window_);
+}
+
+void Level::fire(TimerId id) {
+    switch (id) {
+        case TimerId::Timer1:
+            break;  // the frame tick has a function of its own
+        case TimerId::Timer2:
+            animateHero(scene_.image1, state_, pictures_);
+            break;
+        case TimerId::blibleft:
+        case TimerId::blibright:
+            walkStep(scene_, state_, design_, id == TimerId::blibleft);
+            break;
+        case TimerId::random:
+            pickWalkPhase(timers_, random_);
+            break;
+        case TimerId::randomjump:
+            maybeStartJump(state_, timers_, random_, design_);
+            break;
+        case TimerId::blibjump:
+            jumpTick(scene_, state_, timers_, design_);
+            break;
+    }
 }
 
 }  // namespace dovavu

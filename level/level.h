@@ -7,7 +7,6 @@
 // checks and hero_animation.
 
 #include <cstdint>
-#include <functional>
 
 #include "content/level_design.h"
 #include "level/checks.h"
@@ -48,21 +47,40 @@ class Level {
     void keyUp(int keyCode);
     void keyPress(int charCode);
 
-    // Fires every timer due by now (see Scheduler::runDue). After each frame tick afterFrameTick
-    // is called. Stops at a frame tick that ends the level and returns what it found; the caller
-    // then runs the reaction and closes this window.
-    Outcome advanceTo(std::int64_t now,
-                      const std::function<void(const Level&)>& afterFrameTick = nullptr);
+    // Fires every timer due by now (see Scheduler::runDue). After each frame tick
+    // afterFrameTick(level) is called. Stops at a frame tick that ends the level and returns what
+    // it found; the caller then runs the reaction and closes this window.
+    template <typename AfterFrameTick>
+    Outcome advanceTo(std::int64_t now, AfterFrameTick&& afterFrameTick) {
+        Outcome outcome = Outcome::None;
+        timers_.runDue(now, [&](TimerId id) {
+            if (id != TimerId::Timer1) {
+                fire(id);
+                return true;
+            }
+            outcome = frameTick();
+            afterFrameTick(static_cast<const Level&>(*this));
+            return outcome == Outcome::None;
+        });
+        return outcome;
+    }
+    Outcome advanceTo(std::int64_t now) {
+        return advanceTo(now, [](const Level&) {});
+    }
     std::int64_t nextDue() const { return timers_.nextDue(); }
 
     const LevelDesign& design() const { return design_; }
     const Scene& scene() const { return scene_; }
     const LevelState& state() const { return state_; }
     const Scheduler& timers() const { return timers_; }
-    int frameTicks() const { return frameTicks_; }
+    // Frame ticks since the window opened; 64 bits, as a window may stay open for ever.
+    std::int64_t frameTicks() const { return frameTicks_; }
 
   private:
     void load();
+    Outcome frameTick();
+    // Every timer but the frame tick.
+    void fire(TimerId id);
 
     const LevelDesign& design_;
     LevelState& state_;
@@ -71,7 +89,7 @@ class Level {
     const LevelWindowView& window_;
     Scene scene_;
     Scheduler timers_;
-    int frameTicks_ = 0;
+    std::int64_t frameTicks_ = 0;
 };
 
 }  // namespace dovavu

@@ -31,11 +31,16 @@ std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t 
 }  // namespace
 
 Scheduler::Scheduler(std::int64_t openedAt, int tickMs)
-    : openedAt_(openedAt), tickMs_(tickMs), now_(openedAt), commonDue_(openedAt + tickMs) {
+    : openedAt_(openedAt), tickMs_(tickMs), now_(openedAt), nextDue_(openedAt + tickMs) {
     for (std::size_t i = 0; i < timers_.size(); ++i) {
-        timers_[i].enabled = kTimers[i].enabledAtOpen;
-        timers_[i].enabledAt = openedAt;
-        timers_[i].due = openedAt + kTimers[i].intervalMs;
+        Timer& t = timers_[i];
+        t.id = static_cast<TimerId>(i);
+        t.enabled = kTimers[i].enabledAtOpen;
+        t.enabledAt = openedAt;
+        t.due = openedAt + (kTimers[i].intervalMs == 1 ? tickMs : kTimers[i].intervalMs);
+        if (t.due < nextDue_) {
+            nextDue_ = t.due;
+        }
     }
 }
 
@@ -47,29 +52,29 @@ void Scheduler::setEnabled(TimerId id, bool on) {
     t.enabled = on;
 }
 
-std::int64_t Scheduler::dueAt(TimerId id) const {
-    return kTimers[index(id)].intervalMs == 1 ? commonDue_ : timers_[index(id)].due;
-}
-
-std::int64_t Scheduler::nextDue() const {
-    std::int64_t next = commonDue_;
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        if (kTimers[i].intervalMs != 1 && timers_[i].due < next) {
-            next = timers_[i].due;
-        }
-    }
-    return next;
-}
-
 void Scheduler::reschedule(std::int64_t now) {
-    if (commonDue_ <= now) {
-        commonDue_ = nextOnGrid(openedAt_, tickMs_, now);
+    // The common tick is worked out once for all its timers, and mostly is just the next one.
+    const std::int64_t common = timers_[index(TimerId::Timer1)].due;
+    std::int64_t nextCommon = common;
+    if (common <= now) {
+        nextCommon =
+            now < common + tickMs_ ? common + tickMs_ : nextOnGrid(openedAt_, tickMs_, now);
     }
+    std::int64_t next = nextCommon;
     for (std::size_t i = 0; i < timers_.size(); ++i) {
-        if (kTimers[i].intervalMs != 1 && timers_[i].due <= now) {
-            timers_[i].due = nextOnGrid(openedAt_, kTimers[i].intervalMs, now);
+        Timer& t = timers_[i];
+        if (kTimers[i].intervalMs == 1) {
+            t.due = nextCommon;
+            continue;
+        }
+        if (t.due <= now) {
+            t.due = nextOnGrid(openedAt_, kTimers[i].intervalMs, now);
+        }
+        if (t.due < next) {
+            next = t.due;
         }
     }
+    nextDue_ = next;
 }
 
 }  // namespace dovavu

@@ -36,8 +36,8 @@ class Scheduler {
     // A timer enabled while a millisecond's timers fire does not fire in that millisecond.
     void setEnabled(TimerId id, bool on);
 
-    // The earliest time at which some timer is due.
-    std::int64_t nextDue() const;
+    // The earliest time at which some timer is due, enabled or not.
+    std::int64_t nextDue() const { return nextDue_; }
 
     // Fires, in the fixed order, every enabled timer due at or before now, each at most once:
     // a timer that comes late fires once, not in a burst. fire(id) returns false to stop at once
@@ -45,33 +45,34 @@ class Scheduler {
     template <typename Fire>
     void runDue(std::int64_t now, Fire&& fire) {
         now_ = now;
-        bool go = true;
-        for (int i = 0; i < kTimerCount && go; ++i) {
-            const auto id = static_cast<TimerId>(i);
-            Timer& t = timers_[static_cast<std::size_t>(i)];
-            if (dueAt(id) <= now && t.enabled && t.enabledAt < now) {
-                go = fire(id);
+        if (now < nextDue_) {
+            return;  // most calls: an input between two ticks
+        }
+        for (Timer& t : timers_) {
+            if (t.due <= now && t.enabled && t.enabledAt < now) {
+                if (!fire(t.id)) {
+                    return;
+                }
             }
         }
-        if (go) {
-            reschedule(now);
-        }
+        reschedule(now);
     }
 
   private:
     struct Timer {
+        TimerId id = TimerId::Timer1;
         bool enabled = false;
         std::int64_t enabledAt = 0;
-        std::int64_t due = 0;  // for the timers with an interval of their own
+        // When the timer is next due: the common tick's time for the interval-1 timers.
+        std::int64_t due = 0;
     };
     static std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
-    std::int64_t dueAt(TimerId id) const;
     void reschedule(std::int64_t now);
 
     std::int64_t openedAt_;
     int tickMs_;
     std::int64_t now_;
-    std::int64_t commonDue_;
+    std::int64_t nextDue_;
     std::array<Timer, kTimerCount> timers_{};
 };
 

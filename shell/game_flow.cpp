@@ -194,19 +194,18 @@ void GameFlow::keyPress(int charCode) {
 void GameFlow::advanceTo(std::int64_t now) {
     // A victory opens the next window while this loop runs; it starts with its own first tick.
     std::array<bool, kLevelCount> wasOpen{};
-    for (int n = 1; n <= kLevelCount; ++n) {
-        wasOpen[index(n)] = levelOpen(n);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        wasOpen[i] = slots_[i]->level != nullptr;
     }
     for (int n = 1; n <= kLevelCount && !ended_; ++n) {
-        Slot& s = slot(n);
-        if (!wasOpen[index(n)] || !s.level) {
+        Slot& s = *slots_[static_cast<std::size_t>(n - 1)];
+        if (!wasOpen[static_cast<std::size_t>(n - 1)] || !s.level) {
             continue;
         }
-        std::function<void(const Level&)> observer;
-        if (frameObserver_) {
-            observer = [this, n](const Level& level) { frameObserver_(n, level); };
-        }
-        const Outcome outcome = s.level->advanceTo(now, observer);
+        const Outcome outcome =
+            frameObserver_ ? s.level->advanceTo(
+                                 now, [this, n](const Level& level) { frameObserver_(n, level); })
+                           : s.level->advanceTo(now);
         if (outcome != Outcome::None) {
             react(n, outcome);
         }
@@ -215,10 +214,15 @@ void GameFlow::advanceTo(std::int64_t now) {
 
 std::int64_t GameFlow::nextDue() const {
     std::int64_t next = -1;
-    for (int n = 1; n <= kLevelCount && !ended_; ++n) {
-        const Slot& s = slot(n);
-        if (s.level && (next < 0 || s.level->nextDue() < next)) {
-            next = s.level->nextDue();
+    if (ended_) {
+        return next;
+    }
+    for (const auto& s : slots_) {
+        if (s->level) {
+            const std::int64_t due = s->level->nextDue();
+            if (next < 0 || due < next) {
+                next = due;
+            }
         }
     }
     return next;

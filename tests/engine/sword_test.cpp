@@ -61,6 +61,41 @@ TEST(Sword, ASwingTurnsOnceAroundTheGripInSixtyFourTicks) {
     EXPECT_EQ(f.scene.sword, rest);  // ...until the 65th tick
 }
 
+// The angle whose swing step lands on target.
+float stepBefore(float target) {
+    float before = static_cast<float>(target - 0.1);
+    while (static_cast<float>(before + 0.1) < target) {
+        before = std::nextafter(before, 10.0F);
+    }
+    while (static_cast<float>(before + 0.1) > target) {
+        before = std::nextafter(before, -10.0F);
+    }
+    return before;
+}
+
+// The tip lands on exactly the twip its angle gives, whether the angle is one a swing from the
+// start passes through or not: next to one of those, or any angle a level state may hold.
+TEST(Sword, ASwingTipIsExactlyWhereItsAngleSays) {
+    float onPath = -1.0F;
+    for (int k = 0; k < 35; ++k) {  // about 2.5, where the float steps are as fine on both sides
+        onPath = static_cast<float>(onPath + 0.1);
+    }
+    const float angles[] = {
+        onPath, std::nextafter(onPath, 10.0F), std::nextafter(onPath, -10.0F), 0.05F, -0.85F, 5.25F,
+        100.0F};
+    for (const float angle : angles) {
+        Rules f(1);
+        f.state.swingActive = 1;
+        f.state.swingAngle = stepBefore(angle);
+        swordStep(f.scene, f.state, f.pictures);
+        ASSERT_EQ(f.state.swingAngle, angle);
+        const Line& s = f.scene.sword;
+        const double a = angle;
+        EXPECT_EQ(s.x1, static_cast<float>(std::cos(a) * 1000 + s.x2)) << angle;
+        EXPECT_EQ(s.y1, static_cast<float>(std::sin(a) * 1000 + s.y2)) << angle;
+    }
+}
+
 // A swing ends only on an angle strictly above 5.3F: one that lands exactly on it goes on.
 TEST(Sword, ASwingAngleEqualToTheEndDoesNotEndIt) {
     float before = 5.2F;

@@ -7,7 +7,7 @@ Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWr
     : options_(options), trace_(trace), flow_(*this, pictures, random_, kTickMs) {
     if (options_.detail == TraceDetail::Full) {
         flow_.setFrameObserver([this](int n, const Level& level) {
-            trace_.frame(now_, n, ++frameTicks_[static_cast<std::size_t>(n - 1)], level);
+            trace_.frame(now_, n, level.frameTicks(), level);
         });
     }
 }
@@ -91,7 +91,6 @@ void Simulator::titleChanged(const TitleState& title) {
 }
 
 void Simulator::levelOpened(int n, const Level&) {
-    frameTicks_[static_cast<std::size_t>(n - 1)] = 0;
     trace_.open(now_, n);
 }
 

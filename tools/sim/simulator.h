@@ -4,7 +4,6 @@
 // The game without windows, on a virtual clock: plays a script against the window flow and
 // traces what happens. Every rule is the engine's; this only delivers events and time.
 
-#include <array>
 #include <cstdint>
 
 #include "content/level_design.h"
@@ -56,9 +55,6 @@ class Simulator final : public WindowHost {
     GameFlow flow_;
     std::int64_t now_ = 0;
     bool titleShown_ = true;
-    // Frame ticks of each level window since it opened, counted here in 64 bits: a run may be
-    // far longer than any play.
-    std::array<std::int64_t, kLevelCount> frameTicks_{};
 };
 
 }  // namespace dovavu::sim
