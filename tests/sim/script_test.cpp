@@ -11,7 +11,7 @@
 #include "replay/script.h"
 #include "replay/trace.h"
 
-namespace dovavu {
+namespace dovavu::test {
 namespace {
 
 using Kind = ScriptEvent::Kind;
@@ -356,4 +356,4 @@ TEST(ScriptReader, ASecondLineNamesNoRecordingGame) {
 }
 
 }  // namespace
-}  // namespace dovavu
+}  // namespace dovavu::test

@@ -19,6 +19,7 @@
 
 #include "content/level_design.h"
 
+namespace dovavu::test {
 namespace {
 
 const QString kSim = QStringLiteral(DOVAVU_SIM);
@@ -768,6 +769,7 @@ TEST(SimPictures, MissingHeroPictureStopsAtTheFirstAnimation) {
 }
 
 }  // namespace
+}  // namespace dovavu::test
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
