@@ -171,7 +171,11 @@ std::optional<int> readCommandLine(int argc, char* argv[], bool& platformChosen,
 }
 
 std::string quoted(const QString& name) {
-    return "\"" + name.toStdString() + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string.
+    std::string text(1, '"');
+    text += name.toStdString();
+    text += '"';
+    return text;
 }
 
 std::string reason(int error) {
