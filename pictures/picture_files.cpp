@@ -2,7 +2,10 @@
 #include "pictures/picture_files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,10 +14,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixelFormat>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #ifndef DOVAVU_DATA_FROM_BINDIR
 #error "DOVAVU_DATA_FROM_BINDIR must name the data folder relative to the program's folder"
@@ -133,6 +138,230 @@ std::optional<QString> tooLarge(const QImageReader& reader) {
 
 }  // namespace
 
+// Watches the folders so that a load can tell, with one read() that finds nothing, that no search
+// could answer differently from the last one. Each folder is watched for its names, and each
+// directory on its path for the name of the next step, so that a folder renamed, removed or
+// created later is seen too; a found picture's file is watched itself, for writes through another
+// hard link. A folder that cannot be watched exactly (a relative path, a symbolic link on the
+// way, a network file system, no watch left) is searched on every load.
+class PictureFiles::Watch {
+  public:
+    // folders: native paths, in search order.
+    explicit Watch(std::vector<std::string> folders) : folders_(std::move(folders)) { start(); }
+    ~Watch() { stop(); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    bool active() const { return fd_ >= 0; }
+    // Whether a search's answer from folders [0, upTo] can be kept while nothing is heard.
+    bool covers(std::size_t upTo) const {
+        for (std::size_t i = 0; i <= upTo && i < watched_.size(); ++i) {
+            if (!watched_[i]) {
+                return false;
+            }
+        }
+        return active() && upTo < watched_.size();
+    }
+
+    // Forgets, in unchanged, every name something has happened to since the last call (every
+    // name, when the watch itself was disturbed, and then watches anew).
+    void drain(std::unordered_map<std::string, PictureSize>& unchanged) {
+        bool all = false;
+        alignas(inotify_event) char buffer[4096];
+        while (fd_ >= 0) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                break;
+            }
+            if (got <= 0) {  // should not happen: stop trusting the watch
+                stop();
+                all = true;
+                break;
+            }
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                    all = true;
+                    continue;
+                }
+                const auto roles = roles_.find(event->wd);
+                if (roles == roles_.end()) {
+                    continue;  // a watch of an earlier start, being removed
+                }
+                const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+                if ((event->mask & IN_IGNORED) != 0) {
+                    // The watch is gone (its file or folder removed): what it guarded is stale.
+                    for (const Role& role : roles->second) {
+                        all = all || role.kind != Role::kFile;
+                        unchanged.erase(role.name);
+                    }
+                    roles_.erase(roles);
+                    continue;
+                }
+                for (const Role& role : roles->second) {
+                    switch (role.kind) {
+                        case Role::kFolder:
+                            if (name.empty()) {
+                                all = true;  // the folder itself: moved, removed, chmod
+                            } else {
+                                unchanged.erase(name);
+                            }
+                            break;
+                        case Role::kPath:
+                            if (name.empty() || name == role.name) {
+                                all = true;
+                            }
+                            break;
+                        case Role::kFile:
+                            unchanged.erase(role.name);
+                            break;
+                    }
+                }
+            }
+        }
+        if (all) {
+            unchanged.clear();
+            if (fd_ >= 0) {
+                stop();
+                start();
+            }
+        }
+    }
+
+    // Watches the file a search found in folder, under name; false if it cannot be.
+    bool watchFile(const std::string& path, const std::string& name) {
+        if (fd_ < 0) {
+            return false;
+        }
+        const int wd = ::inotify_add_watch(fd_, path.c_str(), kFileEvents | IN_DONT_FOLLOW);
+        if (wd < 0) {
+            return false;
+        }
+        std::vector<Role>& roles = roles_[wd];
+        for (const Role& role : roles) {
+            if (role.kind == Role::kFile && role.name == name) {
+                return true;
+            }
+        }
+        roles.push_back({Role::kFile, name});
+        return true;
+    }
+
+  private:
+    static constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                                   IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                                   IN_DELETE_SELF | IN_MOVE_SELF;
+    static constexpr std::uint32_t kFileEvents =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+
+    struct Role {
+        enum Kind { kFolder, kPath, kFile } kind;
+        std::string name;  // kPath: the next step towards the folder; kFile: the name loaded
+    };
+
+    void start() {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watched_.assign(folders_.size(), false);
+        if (fd_ < 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < folders_.size(); ++i) {
+            watched_[i] = watchFolder(folders_[i]);
+        }
+    }
+
+    void stop() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+        roles_.clear();
+    }
+
+    bool add(const std::string& directory, Role role) {
+        const int wd = ::inotify_add_watch(fd_, directory.c_str(),
+                                           kFolderEvents | IN_DONT_FOLLOW | IN_ONLYDIR);
+        if (wd < 0) {
+            return false;
+        }
+        roles_[wd].push_back(std::move(role));
+        return true;
+    }
+
+    // Each directory on the way is watched before its next step is looked at, so that whatever
+    // happens after the look is heard.
+    bool watchFolder(const std::string& folder) {
+        if (folder.empty() || folder.front() != '/') {
+            return false;
+        }
+        std::vector<std::string> steps;
+        for (std::size_t at = 1; at <= folder.size();) {
+            const std::size_t end = std::min(folder.find('/', at), folder.size());
+            if (end > at) {
+                steps.push_back(folder.substr(at, end - at));
+                if (steps.back() == "." || steps.back() == "..") {
+                    return false;
+                }
+            }
+            at = end + 1;
+        }
+        std::string directory = "/";
+        for (const std::string& step : steps) {
+            if (!add(directory, {Role::kPath, step})) {
+                return false;
+            }
+            const std::string next = directory == "/" ? directory + step : directory + '/' + step;
+            struct stat found {};
+            if (::lstat(next.c_str(), &found) != 0) {
+                // Not there yet: every search answers "no such file" here until the next step
+                // is created, which the watch hears.
+                return errno == ENOENT;
+            }
+            if (S_ISLNK(found.st_mode)) {
+                return false;
+            }
+            if (!S_ISDIR(found.st_mode)) {
+                return true;  // a file on the way: "not a directory" until it is replaced
+            }
+            directory = next;
+        }
+        struct statfs system {};
+        if (::statfs(directory.c_str(), &system) != 0 || remote(system.f_type)) {
+            return false;
+        }
+        return add(directory, {Role::kFolder, {}});
+    }
+
+    // File systems whose files other machines change without this one's kernel knowing.
+    static bool remote(decltype(statfs::f_type) type) {
+        switch (static_cast<unsigned long>(type)) {
+            case NFS_SUPER_MAGIC:
+            case SMB_SUPER_MAGIC:
+            case 0xFF534D42UL:  // CIFS
+            case 0xFE534D42UL:  // SMB2
+            case 0x65735546UL:  // FUSE
+            case V9FS_MAGIC:
+            case CODA_SUPER_MAGIC:
+            case AFS_SUPER_MAGIC:
+            case 0x00C36400UL:  // Ceph
+            case 0x47504653UL:  // GPFS
+            case 0x0BD00BD0UL:  // Lustre
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    std::vector<std::string> folders_;
+    int fd_ = -1;
+    std::unordered_map<int, std::vector<Role>> roles_;
+    std::vector<bool> watched_;  // by folder: its search answers are heard when they change
+};
+
 QStringList PictureFiles::searchFolders(const QString& workingDir, const QString& programDir) {
     return {
         workingDir,
@@ -147,12 +376,45 @@ QStringList PictureFiles::defaultFolders() {
     return searchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath());
 }
 
-PictureFiles::PictureFiles(QStringList folders)
-    : folders_(folders.isEmpty() ? defaultFolders() : std::move(folders)) {}
+PictureFiles::PictureFiles(QStringList folders, Checks checks)
+    : folders_(folders.isEmpty() ? defaultFolders() : std::move(folders)) {
+    if (checks == Checks::WatchFolders) {
+        std::vector<std::string> native;
+        for (const QString& folder : folders_) {
+            native.push_back(QFile::encodeName(folder).toStdString());
+        }
+        watch_ = std::make_unique<Watch>(std::move(native));
+    }
+}
+
+PictureFiles::~PictureFiles() = default;
+PictureFiles::PictureFiles(PictureFiles&&) noexcept = default;
+PictureFiles& PictureFiles::operator=(PictureFiles&&) noexcept = default;
+
+bool PictureFiles::watching() const {
+    return watch_ != nullptr && watch_->active();
+}
 
 PictureSize PictureFiles::load(const std::string& file) {
+    if (watch_ != nullptr) {
+        watch_->drain(unchanged_);
+        const auto known = unchanged_.find(file);
+        if (known != unchanged_.end()) {
+            return known->second;
+        }
+    }
+    return search(file);
+}
+
+PictureSize PictureFiles::search(const std::string& file) {
+    ++searches_;
+    unchanged_.erase(file);
     const QString name = QString::fromStdString(file);
-    for (const QString& folder : folders_) {
+    // A name that is not a plain file name reaches into folders nobody watches.
+    const bool plain =
+        !file.empty() && file != "." && file != ".." && file.find('/') == std::string::npos;
+    for (qsizetype at = 0; at < folders_.size(); ++at) {
+        const QString& folder = folders_[at];
         const QString path = QDir(folder).filePath(name);
         const QByteArray native = QFile::encodeName(path);
         try {
@@ -187,7 +449,9 @@ PictureSize PictureFiles::load(const std::string& file) {
                 const QImage& picture = known->second.picture;
                 lastLoaded_.insert_or_assign(file, picture);
                 lastPath_.insert_or_assign(file, key);
-                return {picture.width(), picture.height()};
+                const PictureSize size{picture.width(), picture.height()};
+                remember(file, key, plain, static_cast<std::size_t>(at), size);
+                return size;
             }
             decoded_.erase(key);
 
@@ -234,6 +498,7 @@ PictureSize PictureFiles::load(const std::string& file) {
                 key,
                 Decoded{opened.st_size, nanoseconds(opened.st_mtim), nanoseconds(opened.st_ctim),
                         opened.st_ino, opened.st_dev, std::move(picture), false, QImage()});
+            remember(file, key, plain, static_cast<std::size_t>(at), size);
             return size;
         } catch (const Unusable& unusable) {
             throw PictureError(
@@ -248,6 +513,26 @@ PictureSize PictureFiles::load(const std::string& file) {
     throw PictureError(
         file, (QStringLiteral("no such file; looked in ") + looked.join(QStringLiteral(", ")))
                   .toStdString());
+}
+
+void PictureFiles::remember(const std::string& file, const std::string& path, bool plain,
+                            std::size_t folder, PictureSize size) {
+    if (watch_ == nullptr || !plain || !watch_->covers(folder)) {
+        return;
+    }
+    const auto decoded = decoded_.find(path);
+    if (decoded == decoded_.end() || !watch_->watchFile(path, file)) {
+        return;
+    }
+    // Looked at once more now that its writes through any other name are heard: it must be the
+    // very file decoded, and not a symbolic link, whose target changes where nobody watches.
+    struct stat entry {};
+    const Decoded& was = decoded->second;
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_size == was.size &&
+        nanoseconds(entry.st_mtim) == was.mtimeNs && nanoseconds(entry.st_ctim) == was.ctimeNs &&
+        entry.st_ino == was.inode && entry.st_dev == was.device) {
+        unchanged_.insert_or_assign(file, size);
+    }
 }
 
 const QImage* PictureFiles::image(const std::string& file) const {

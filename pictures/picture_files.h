@@ -5,11 +5,17 @@
 // player may drop in their own pictures), then in the installed data folder found from where the
 // program is, then in the build tree's assets folder beside the program; the first folder that
 // holds the file decides. Each picture is decoded once while its file stays unchanged.
+//
+// Looking at the files on every load costs more than playing the level, so the folders are
+// watched (Linux inotify): while nothing has happened in them, a load answers from what the last
+// search found. Anything that could change a search's answer makes the next load search again;
+// where watching is not possible, every load searches.
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -19,12 +25,21 @@ namespace dovavu {
 
 class PictureFiles final : public PictureLoader {
   public:
-    // folders: where to look, in order. Without any, defaultFolders().
-    explicit PictureFiles(QStringList folders = {});
+    enum class Checks {
+        WatchFolders,   // search again only when the watched folders say something changed
+        StatEveryLoad,  // search (one stat per folder until found) on every load
+    };
 
-    // Finds the file and returns its size. Every call looks at the file again (one stat per
-    // folder until it is found) and decodes it again only if the file has changed since it was
-    // last decoded. Throws PictureError naming the file and the reason it cannot be used.
+    // folders: where to look, in order. Without any, defaultFolders().
+    explicit PictureFiles(QStringList folders = {}, Checks checks = Checks::WatchFolders);
+    ~PictureFiles() override;
+    PictureFiles(PictureFiles&&) noexcept;
+    PictureFiles& operator=(PictureFiles&&) noexcept;
+
+    // Finds the file and returns its size. Every call sees the file as it is now: unless the
+    // folders are watched and nothing in them has changed, it looks at the file again (one stat
+    // per folder until it is found), and it decodes it again only if the file has changed since
+    // it was last decoded. Throws PictureError naming the file and the reason it cannot be used.
     PictureSize load(const std::string& file) override;
 
     // The picture last loaded under this name, for drawing; null if none was loaded.
@@ -39,6 +54,10 @@ class PictureFiles final : public PictureLoader {
 
     // How many times a file has been opened and decoded.
     std::uint64_t decodes() const { return decodes_; }
+    // How many loads have searched the folders for the file.
+    std::uint64_t searches() const { return searches_; }
+    // Whether the folders are watched, so that unchanged files need no search.
+    bool watching() const;
 
     // The working directory, the data folder relative to programDir, and programDir's assets
     // folder, in this order.
@@ -60,11 +79,21 @@ class PictureFiles final : public PictureLoader {
         QImage dense;              // null where there is none to use
     };
 
+    class Watch;
+    PictureSize search(const std::string& file);
+    // After a search found a usable picture: keeps its answer while nothing is heard to change.
+    void remember(const std::string& file, const std::string& path, bool plain, std::size_t folder,
+                  PictureSize size);
+
     QStringList folders_;
+    std::unique_ptr<Watch> watch_;  // null when every load searches
+    // Names whose last search found a usable picture and whose answer nothing has changed since.
+    std::unordered_map<std::string, PictureSize> unchanged_;
     std::unordered_map<std::string, Decoded> decoded_;       // by full path
     std::unordered_map<std::string, QImage> lastLoaded_;     // by the name the game asked for
     std::unordered_map<std::string, std::string> lastPath_;  // the full path it came from
     std::uint64_t decodes_ = 0;
+    std::uint64_t searches_ = 0;
 };
 
 }  // namespace dovavu

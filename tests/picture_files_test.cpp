@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files reader: which folder a picture comes from, the reason a file cannot be used,
-// and decoding a file only when it has changed.
+// decoding a file only when it has changed, and noticing every change while the folders are
+// watched. Each case runs with the folders watched and with a search on every load.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -56,20 +58,22 @@ std::string failure(PictureFiles& files, const std::string& name = kName) {
     }
 }
 
-class PictureFilesTest : public ::testing::Test {
+class PictureFilesTest : public ::testing::TestWithParam<PictureFiles::Checks> {
   protected:
     void SetUp() override { ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid()); }
     QString in(const QTemporaryDir& dir, const char* name = kName) const {
         return QDir(dir.path()).filePath(QString::fromLatin1(name));
     }
-    PictureFiles files() const { return PictureFiles({first.path(), second.path(), third.path()}); }
+    PictureFiles files() const {
+        return PictureFiles({first.path(), second.path(), third.path()}, GetParam());
+    }
 
     QTemporaryDir first;
     QTemporaryDir second;
     QTemporaryDir third;
 };
 
-TEST_F(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
+TEST_P(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
     write(in(first), bitmap(5, 3));
     PictureFiles pictures = files();
     const PictureSize size = pictures.load(kName);
@@ -80,7 +84,7 @@ TEST_F(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
     EXPECT_EQ(pictures.image("keltofall.bmp"), nullptr);
 }
 
-TEST_F(PictureFilesTest, AFileAbsentFromEveryFolderIsNoSuchFileNamingThem) {
+TEST_P(PictureFilesTest, AFileAbsentFromEveryFolderIsNoSuchFileNamingThem) {
     PictureFiles pictures = files();
     const std::string message = failure(pictures);
     EXPECT_THAT(message, HasSubstr("\"blib.bmp\": no such file"));
@@ -130,14 +134,14 @@ const Broken kBroken[] = {
     {"an empty file", [](const QString& path) { write(path, {}); }, "not a picture"},
 };
 
-TEST_F(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
+TEST_P(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
     for (const Broken& broken : kBroken) {
         SCOPED_TRACE(broken.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         write(in(second), bitmap(5, 3));
         broken.make(in(dir));
-        PictureFiles pictures({dir.path(), second.path()});
+        PictureFiles pictures({dir.path(), second.path()}, GetParam());
         const std::string expected =
             QDir::toNativeSeparators(in(dir)).toStdString() + ": " + broken.reason;
         EXPECT_THAT(failure(pictures), HasSubstr(expected));
@@ -145,7 +149,7 @@ TEST_F(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
     }
 }
 
-TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
+TEST_P(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which may read every file";
     }
@@ -164,14 +168,14 @@ TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
     EXPECT_THAT(failure(pictures), HasSubstr(expected));
 }
 
-TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
+TEST_P(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(1);  // megabytes
     write(in(first), bitmap(600, 600));   // 1.4 MB decoded
     write(in(second), bitmap(400, 400));  // 0.6 MB
-    PictureFiles pictures({first.path()});
+    PictureFiles pictures({first.path()}, GetParam());
     const std::string tooLarge = failure(pictures);
-    PictureFiles small({second.path()});
+    PictureFiles small({second.path()}, GetParam());
     const std::string fits = failure(small);
     QImageReader::setAllocationLimit(limit);
     EXPECT_THAT(tooLarge,
@@ -179,7 +183,7 @@ TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
     EXPECT_EQ(fits, "");
 }
 
-TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
+TEST_P(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
     write(in(first), bitmap(1, 1));
     write(in(second), bitmap(2, 2));
     write(in(third), bitmap(3, 3));
@@ -198,7 +202,7 @@ void touch(const QString& path, long seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-TEST_F(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
+TEST_P(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
     write(in(first), bitmap(5, 3));
     write(in(first, "keltofall.bmp"), bitmap(2, 2));
     PictureFiles pictures = files();
@@ -210,7 +214,7 @@ TEST_F(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
     EXPECT_EQ(pictures.image(kName)->width(), 5);
 }
 
-TEST_F(PictureFilesTest, AChangedFileIsReadAgain) {
+TEST_P(PictureFilesTest, AChangedFileIsReadAgain) {
     PictureFiles pictures = files();
     write(in(first), bitmap(5, 3, qRgb(255, 0, 0)));
     touch(in(first), 1'000'000);
@@ -240,7 +244,7 @@ TEST_F(PictureFilesTest, AChangedFileIsReadAgain) {
     EXPECT_EQ(pictures.image(kName)->pixel(0, 0), qRgb(0, 0, 0));
 }
 
-TEST_F(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
+TEST_P(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     write(in(first), bitmap(5, 3));
     PictureFiles pictures = files();
     pictures.load(kName);
@@ -258,6 +262,133 @@ TEST_F(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     ASSERT_TRUE(QDir().mkdir(in(first)));
     EXPECT_THAT(failure(pictures), HasSubstr("is a directory"));
 }
+
+TEST_P(PictureFilesTest, AnUnchangedFileIsSearchedForOnlyWhenNothingIsWatched) {
+    write(in(second), bitmap(5, 3));
+    PictureFiles pictures = files();
+    const bool watched = GetParam() == PictureFiles::Checks::WatchFolders;
+    EXPECT_EQ(pictures.watching(), watched);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pictures.load(kName).width, 5);
+    }
+    EXPECT_EQ(pictures.searches(), watched ? 1u : 3u);
+    EXPECT_EQ(pictures.decodes(), 1u);
+
+    // What happens to other names needs no new search.
+    write(in(first, "keltofall.bmp"), bitmap(2, 2));
+    ASSERT_TRUE(QFile::remove(in(first, "keltofall.bmp")));
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    EXPECT_EQ(pictures.searches(), watched ? 1u : 4u);
+}
+
+// Changes made between two loads, with no other look at the files in between: the second load
+// sees each of them, as a search on every load would.
+struct Change {
+    const char* what;
+    std::function<void(const QString& first, const QString& second)> make;
+    int width;  // 0: the load fails
+    const char* reason = "";
+};
+
+const Change kChanges[] = {
+    {"rewritten in place",
+     [](const QString&, const QString& second) { write(second + "/blib.bmp", bitmap(7, 3)); }, 7},
+    {"a file dropped into the first folder",
+     [](const QString& first, const QString&) { write(first + "/blib.bmp", bitmap(1, 1)); }, 1},
+    {"a file renamed into the first folder",
+     [](const QString& first, const QString&) {
+         write(first + "/new.tmp", bitmap(1, 1));
+         ASSERT_TRUE(QFile::rename(first + "/new.tmp", first + "/blib.bmp"));
+     },
+     1},
+    {"removed", [](const QString&, const QString& second) { QFile::remove(second + "/blib.bmp"); },
+     0, "no such file"},
+    {"cut short",
+     [](const QString&, const QString& second) {
+         ASSERT_EQ(::truncate(QFile::encodeName(second + "/blib.bmp").constData(), 60), 0);
+     },
+     0, "truncated"},
+    {"written through another hard link",
+     [](const QString& first, const QString& second) {
+         Q_UNUSED(second);
+         QFile other(first + "/../elsewhere.bmp");
+         ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+         const QByteArray bytes = bitmap(6, 3);
+         ASSERT_EQ(other.write(bytes), bytes.size());
+     },
+     6},
+    {"the second folder moved away and another put in its place",
+     [](const QString&, const QString& second) {
+         ASSERT_TRUE(QDir().rename(second, second + ".old"));
+         ASSERT_TRUE(QDir().mkdir(second));
+         write(second + "/blib.bmp", bitmap(9, 9));
+     },
+     9},
+    {"the first folder's parent renamed and a new one made",
+     [](const QString& first, const QString&) {
+         const QString parent = QFileInfo(first).path();
+         ASSERT_TRUE(QDir().rename(parent, parent + ".old"));
+         ASSERT_TRUE(QDir().mkpath(first));
+         write(first + "/blib.bmp", bitmap(2, 2));
+     },
+     2},
+};
+
+TEST_P(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        // The first folder is two steps down, so that its parent can be renamed.
+        const QString firstDir = top.path() + "/work/here";
+        const QString secondDir = top.path() + "/data";
+        ASSERT_TRUE(QDir().mkpath(firstDir) && QDir().mkpath(secondDir));
+        write(secondDir + "/blib.bmp", bitmap(5, 3, qRgb(255, 0, 0)));
+        // Another name for the same file, outside the folders searched.
+        ASSERT_EQ(::link(QFile::encodeName(secondDir + "/blib.bmp").constData(),
+                         QFile::encodeName(top.path() + "/work/elsewhere.bmp").constData()),
+                  0);
+        PictureFiles pictures({firstDir, secondDir}, GetParam());
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        change.make(firstDir, secondDir);
+        if (change.width == 0) {
+            EXPECT_THAT(failure(pictures), HasSubstr(change.reason));
+        } else {
+            EXPECT_EQ(pictures.load(kName).width, change.width);
+        }
+    }
+}
+
+TEST_P(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
+    const QString later = first.path() + "/not/yet";
+    write(in(second), bitmap(5, 3));
+    PictureFiles pictures({later, second.path()}, GetParam());
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    ASSERT_TRUE(QDir().mkpath(later));
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    write(later + "/blib.bmp", bitmap(3, 3));
+    EXPECT_EQ(pictures.load(kName).width, 3);
+}
+
+TEST_P(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    write(in(elsewhere), bitmap(5, 3));
+    ASSERT_TRUE(QFile::link(in(elsewhere), in(first)));
+    PictureFiles pictures = files();
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    write(in(elsewhere), bitmap(8, 3));
+    EXPECT_EQ(pictures.load(kName).width, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, PictureFilesTest,
+                         ::testing::Values(PictureFiles::Checks::WatchFolders,
+                                           PictureFiles::Checks::StatEveryLoad),
+                         [](const ::testing::TestParamInfo<PictureFiles::Checks>& info) {
+                             return info.param == PictureFiles::Checks::WatchFolders
+                                        ? std::string("Watched")
+                                        : std::string("SearchedEachLoad");
+                         });
 
 }  // namespace
 }  // namespace dovavu
