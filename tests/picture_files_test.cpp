@@ -22,7 +22,7 @@
 
 #include "pictures/picture_files.h"
 
-namespace dovavu {
+namespace dovavu::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -391,4 +391,4 @@ INSTANTIATE_TEST_SUITE_P(Checks, PictureFilesTest,
                          });
 
 }  // namespace
-}  // namespace dovavu
+}  // namespace dovavu::test
