@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libbenchmark-dev \
+need_packages cmake g++ make qt6-base-dev fonts-comic-neue libgtest-dev libgmock-dev libbenchmark-dev \
     desktop-file-utils appstream xvfb openbox xdotool x11-utils wmctrl pkg-config libxcb1-dev
 
 build="$dovavu_root/build-test"
