@@ -22,6 +22,13 @@
 
 #include "pictures/picture_files.h"
 
+namespace dovavu {
+// How a test case names the way its pictures are checked, where gtest looks for it.
+void PrintTo(PictureFiles::Checks checks, std::ostream* os) {
+    *os << (checks == PictureFiles::Checks::WatchFolders ? "watched" : "searched each load");
+}
+}  // namespace dovavu
+
 namespace dovavu::test {
 namespace {
 

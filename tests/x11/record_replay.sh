@@ -48,14 +48,26 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-"$game" --record "$work/recording.txt" --trace "$work/game.jsonl" >"$work/game.out" 2>&1 &
-game_pid=$!
-xdotool search --sync --onlyvisible --name '^Dovavu!$' >/dev/null 2>&1
-
 fail() {
     echo "FAILED: $*"
     exit 1
 }
+
+# Starts the game and waits for its title window. A first start on a fresh machine (caches
+# being built, fifteen tests at once) has been seen to show nothing for minutes: such a start
+# is given up after 30 s, said, and tried once more, rather than hang the whole run.
+start_game() {
+    "$game" --record "$work/recording.txt" --trace "$work/game.jsonl" >"$work/game.out" 2>&1 &
+    game_pid=$!
+    timeout 30 xdotool search --sync --onlyvisible --name '^Dovavu!$' >/dev/null 2>&1
+}
+if ! start_game; then
+    echo "the title window did not show within 30 s; the game said: $(cat "$work/game.out")"
+    xwininfo -root -tree 2>&1 | head -20
+    kill -9 $game_pid 2>/dev/null
+    wait $game_pid 2>/dev/null
+    start_game || fail "the title window did not show within 30 s, twice: $(cat "$work/game.out")"
+fi
 
 # Enter tells the story and starts level 1; now and then it answers a message box or starts
 # again from the title window.
