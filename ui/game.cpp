@@ -541,11 +541,15 @@ QIcon gameIcon() {
 }  // namespace
 
 int runGame(GameOptions options) {
-    // A blib on the task bar and in every window's corner.
-    QApplication::setWindowIcon(gameIcon());
     // The game decides when it ends: a hidden title window is not a closed one.
     QApplication::setQuitOnLastWindowClosed(false);
     Game game(std::move(options));
+    // A blib on the task bar and in every window's corner, once the title window is on the
+    // screen: reading seven pictures and handing them to the window system would hold it up, and
+    // a window given an icon later takes it at once.
+    QObject::connect(&game.titleWindow(), &TitleWindow::firstPainted, &game, [] {
+        QTimer::singleShot(0, [] { QApplication::setWindowIcon(gameIcon()); });
+    });
     game.start();
     return QApplication::exec();
 }

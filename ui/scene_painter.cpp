@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/scene_painter.h"
 
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -130,7 +131,7 @@ ObjectLook swordLook(const Line& sword) {
 }
 
 QImage loadBuiltIn(const char* path) {
-    QImage picture(QString::fromLatin1(path));
+    const QImage picture = builtInImage(QString::fromLatin1(path));
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -221,6 +222,12 @@ bool highDensity(const QPainter& painter) {
 
 bool pairs(const QImage* dense, const QImage& picture) {
     return dense != nullptr && !dense->isNull() && dense->size() == picture.size() * 2;
+}
+
+QImage builtInImage(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 const QImage* builtInDensePicture(BuiltIn which) {

@@ -51,6 +51,11 @@ void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
 // after: where every object that changed was and is now. Overlapping ones are merged.
 QList<QRect> changedArea(const SceneLook& before, const SceneLook& after);
 
+// A picture compiled into the game, read as the PNG it is: without a format to go by, Qt would
+// load every image plugin installed to ask whether it knows the file, which holds up the start.
+// A null image when it cannot be read.
+QImage builtInImage(const QString& path);
+
 // The built-in design pictures of the level windows; null for BuiltIn::None.
 const QImage* builtInPicture(BuiltIn which);
 // Their high-density companions, twice their size; null for BuiltIn::None.

@@ -16,6 +16,7 @@
 
 #include "content/title_layout.h"
 #include "ui/captions.h"
+#include "ui/scene_painter.h"
 
 namespace dovavu {
 namespace {
@@ -78,7 +79,7 @@ DesignPicture::DesignPicture(QWidget* parent) : QWidget(parent) {
 }
 
 void DesignPicture::setPicture(const QString& path, const QString& densePath) {
-    picture_ = QImage(path);
+    picture_ = builtInImage(path);
     densePath_ = densePath;
     dense_.reset();
     shown_ = QImage();
@@ -90,7 +91,7 @@ const QImage& DesignPicture::source(qreal devicePixelRatio) {
         return picture_;
     }
     if (!dense_) {
-        dense_ = densePath_.isEmpty() ? QImage() : QImage(densePath_);
+        dense_ = densePath_.isEmpty() ? QImage() : builtInImage(densePath_);
     }
     return dense_->size() == picture_.size() * 2 ? *dense_ : picture_;
 }
@@ -242,6 +243,14 @@ bool TitleWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TitleWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        emit firstPainted();
+    }
 }
 
 // The game only hides this window: a close is the frame's close button.

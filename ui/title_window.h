@@ -61,9 +61,15 @@ class TitleWindow : public QWidget {
 
     QPushButton* button(TitleButton which) const;
 
+  signals:
+    // The window has been painted for the first time: what can wait until the player sees it
+    // waits for this.
+    void firstPainted();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -78,6 +84,7 @@ class TitleWindow : public QWidget {
     DesignPicture* image2_;
     std::optional<QPoint> leftAt_;
     QRect leftClient_;  // where the window was when play began
+    bool painted_ = false;
 };
 
 }  // namespace dovavu
