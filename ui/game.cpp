@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "replay/input.h"
 #include "ui/captions.h"
 
 namespace dovavu {
@@ -203,32 +204,17 @@ bool Game::step(std::int64_t at, const std::function<void()>& action) {
 }
 
 void Game::deliver(const ScriptEvent& event) {
+    if (deliverInput(flow_, event)) {
+        return;
+    }
     switch (event.kind) {
-        case ScriptEvent::Kind::Down:
-            flow_.keyDown(event.value);
-            break;
-        case ScriptEvent::Kind::Up:
-            flow_.keyUp(event.value);
-            break;
-        case ScriptEvent::Kind::Press:
-            flow_.keyPress(event.value);
-            break;
-        case ScriptEvent::Kind::ClickNext:
-            flow_.clickNext();
-            break;
-        case ScriptEvent::Kind::ClickKill:
-            flow_.clickKill();
-            break;
-        case ScriptEvent::Kind::ClickControls:
-            flow_.clickControls();
-            break;
         case ScriptEvent::Kind::Frame:
             frame_ = {event.frameTop, event.frameHeight};
             break;
         case ScriptEvent::Kind::Late:
             flow_.advanceTo(now_);
             break;
-        case ScriptEvent::Kind::Quit:
+        default:  // the keys and clicks went above; quit ends the play elsewhere
             break;
     }
 }

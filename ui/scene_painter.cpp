@@ -130,8 +130,8 @@ ObjectLook swordLook(const Line& sword) {
             .line = sword};
 }
 
-QImage loadBuiltIn(const char* path) {
-    const QImage picture = builtInImage(QString::fromLatin1(path));
+QImage loadBuiltIn(const QString& path) {
+    const QImage picture = builtInImage(path);
     return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -230,38 +230,39 @@ QImage builtInImage(const QString& path) {
     return reader.read();
 }
 
-const QImage* builtInDensePicture(BuiltIn which) {
-    static const QImage hero = loadBuiltIn(":/pictures/hero@2x.png");
-    static const QImage blib = loadBuiltIn(":/pictures/blib@2x.png");
-    static const QImage key = loadBuiltIn(":/pictures/key@2x.png");
-    switch (which) {
-        case BuiltIn::Hero:
-            return &hero;
-        case BuiltIn::Blib:
-            return &blib;
-        case BuiltIn::Key:
-            return &key;
-        case BuiltIn::None:
-            break;
+namespace {
+
+// A design picture of the level windows, at 1x or as its 2x companion; each is decoded once,
+// when a level window first needs one.
+const QImage* designPicture(BuiltIn which, bool dense) {
+    // In the order of BuiltIn after None.
+    static const auto pictures = [] {
+        std::array<std::array<QImage, 2>, 3> all;
+        const std::array<const char*, 3> names = {"hero", "blib", "key"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const QString stem = QStringLiteral(":/pictures/%1").arg(QLatin1String(names[i]));
+            all[i][0] = loadBuiltIn(stem + QStringLiteral(".png"));
+            all[i][1] = loadBuiltIn(stem + QStringLiteral("@2x.png"));
+        }
+        return all;
+    }();
+    static_assert(static_cast<int>(BuiltIn::Blib) == static_cast<int>(BuiltIn::Hero) + 1 &&
+                  static_cast<int>(BuiltIn::Key) == static_cast<int>(BuiltIn::Hero) + 2);
+    if (which == BuiltIn::None) {
+        return nullptr;
     }
-    return nullptr;
+    const auto i = static_cast<std::size_t>(which) - static_cast<std::size_t>(BuiltIn::Hero);
+    return &pictures.at(i)[dense ? 1 : 0];
 }
 
+}  // namespace
+
 const QImage* builtInPicture(BuiltIn which) {
-    static const QImage hero = loadBuiltIn(":/pictures/hero.png");
-    static const QImage blib = loadBuiltIn(":/pictures/blib.png");
-    static const QImage key = loadBuiltIn(":/pictures/key.png");
-    switch (which) {
-        case BuiltIn::Hero:
-            return &hero;
-        case BuiltIn::Blib:
-            return &blib;
-        case BuiltIn::Key:
-            return &key;
-        case BuiltIn::None:
-            break;
-    }
-    return nullptr;
+    return designPicture(which, false);
+}
+
+const QImage* builtInDensePicture(BuiltIn which) {
+    return designPicture(which, true);
 }
 
 void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture,

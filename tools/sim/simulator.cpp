@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/sim/simulator.h"
 
+#include "replay/input.h"
+
 namespace dovavu::sim {
 
 Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
@@ -46,25 +48,10 @@ void Simulator::run(ScriptReader& script) {
 }
 
 void Simulator::deliver(const ScriptEvent& event) {
+    if (deliverInput(flow_, event)) {
+        return;
+    }
     switch (event.kind) {
-        case ScriptEvent::Kind::Down:
-            flow_.keyDown(event.value);
-            break;
-        case ScriptEvent::Kind::Up:
-            flow_.keyUp(event.value);
-            break;
-        case ScriptEvent::Kind::Press:
-            flow_.keyPress(event.value);
-            break;
-        case ScriptEvent::Kind::ClickNext:
-            flow_.clickNext();
-            break;
-        case ScriptEvent::Kind::ClickKill:
-            flow_.clickKill();
-            break;
-        case ScriptEvent::Kind::ClickControls:
-            flow_.clickControls();
-            break;
         case ScriptEvent::Kind::Frame:
             options_.frameTop = event.frameTop;
             options_.frameHeight = event.frameHeight;
@@ -74,7 +61,7 @@ void Simulator::deliver(const ScriptEvent& event) {
             // events, as it did in the game.
             flow_.advanceTo(now_);
             break;
-        case ScriptEvent::Kind::Quit:
+        default:  // the keys and clicks went above; quit ends the play elsewhere
             break;
     }
 }
