@@ -3,32 +3,35 @@
 
 namespace dovavu {
 
-bool deliverInput(GameFlow& flow, const ScriptEvent& event) {
+void playEvent(GameFlow& flow, const ScriptEvent& event, std::int64_t now, FrameGeometry& frame) {
     switch (event.kind) {
         case ScriptEvent::Kind::Down:
             flow.keyDown(event.value);
-            return true;
+            break;
         case ScriptEvent::Kind::Up:
             flow.keyUp(event.value);
-            return true;
+            break;
         case ScriptEvent::Kind::Press:
             flow.keyPress(event.value);
-            return true;
+            break;
         case ScriptEvent::Kind::ClickNext:
             flow.clickNext();
-            return true;
+            break;
         case ScriptEvent::Kind::ClickKill:
             flow.clickKill();
-            return true;
+            break;
         case ScriptEvent::Kind::ClickControls:
             flow.clickControls();
-            return true;
+            break;
         case ScriptEvent::Kind::Frame:
+            frame = {event.frameTop, event.frameHeight};
+            break;
         case ScriptEvent::Kind::Late:
+            flow.advanceTo(now);
+            break;
         case ScriptEvent::Kind::Quit:
             break;
     }
-    return false;
 }
 
 }  // namespace dovavu

@@ -6,8 +6,10 @@
 
 namespace dovavu {
 
-// Hands a script's key or click to the window flow, as the player's own reaches it, and returns
-// true; the events that are no input (frame, late, quit) are left to the caller: false.
-bool deliverInput(GameFlow& flow, const ScriptEvent& event);
+// Plays one script event on the flow at millisecond now, as the game did: a key or a click as
+// the player's own reaches it; a frame line sets the frame every level window reports from now
+// on; a late line fires every due timer once, here among the millisecond's events. Quit is the
+// caller's to act on.
+void playEvent(GameFlow& flow, const ScriptEvent& event, std::int64_t now, FrameGeometry& frame);
 
 }  // namespace dovavu

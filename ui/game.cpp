@@ -204,19 +204,7 @@ bool Game::step(std::int64_t at, const std::function<void()>& action) {
 }
 
 void Game::deliver(const ScriptEvent& event) {
-    if (deliverInput(flow_, event)) {
-        return;
-    }
-    switch (event.kind) {
-        case ScriptEvent::Kind::Frame:
-            frame_ = {event.frameTop, event.frameHeight};
-            break;
-        case ScriptEvent::Kind::Late:
-            flow_.advanceTo(now_);
-            break;
-        default:  // the keys and clicks went above; quit ends the play elsewhere
-            break;
-    }
+    playEvent(flow_, event, now_, frame_);
 }
 
 // Every level window is shown maximised, so one frame serves them all, as in the simulator.
@@ -341,9 +329,11 @@ void Game::hideAll() {
     }
 }
 
-void Game::endNow(int status) {
+// Whatever way the game ends, nothing of it runs any more: no timer, the recording closed, an
+// open message box closed, every window hidden. False when it had ended already.
+bool Game::stopPlay() {
     if (over_) {
-        return;
+        return false;
     }
     over_ = true;
     timer_.stop();
@@ -352,19 +342,21 @@ void Game::endNow(int status) {
         box_->done(QMessageBox::Ok);
     }
     hideAll();
-    quit_(status);
+    return true;
+}
+
+void Game::endNow(int status) {
+    if (stopPlay()) {
+        quit_(status);
+    }
 }
 
 // The trace cannot be written, or a replay's script changed under it: the game ends with the
 // message and the status the simulator would give.
 void Game::stopWith(const char* message, int status) {
-    if (over_) {
+    if (!stopPlay()) {
         return;
     }
-    over_ = true;
-    timer_.stop();
-    recordQuit();
-    hideAll();
     std::fprintf(stderr, "dovavu: %s\n", message);
     std::fflush(stderr);
     quit_(status);
@@ -373,13 +365,9 @@ void Game::stopWith(const char* message, int status) {
 // A picture file that cannot be read ends the game: every window goes first, so nothing
 // half-drawn stays on the screen, then the player learns which file and where it was looked for.
 void Game::fail(const PictureError& error) {
-    if (over_) {
+    if (!stopPlay()) {
         return;
     }
-    over_ = true;
-    timer_.stop();
-    recordQuit();
-    hideAll();
     std::fprintf(stderr, "%s\n", error.what());
     std::fflush(stderr);
     messageBox(QString::fromStdString(error.what()));

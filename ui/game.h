@@ -109,6 +109,7 @@ class Game final : public QObject, private WindowHost {
     void arm();
     void refreshLevels();
     void hideAll();
+    bool stopPlay();
     void endNow(int status);
     void messageBox(const QString& message, int closeAfterMs = 0);
     bool ours(WId window) const;

@@ -6,7 +6,10 @@
 namespace dovavu::sim {
 
 Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
-    : options_(options), trace_(trace), flow_(*this, pictures, random_, kTickMs) {
+    : options_(options),
+      trace_(trace),
+      flow_(*this, pictures, random_, kTickMs),
+      frame_{options.frameTop, options.frameHeight} {
     if (options_.detail == TraceDetail::Full) {
         flow_.setFrameObserver([this](int n, const Level& level) {
             trace_.frame(now_, n, level.frameTicks(), level);
@@ -48,22 +51,7 @@ void Simulator::run(ScriptReader& script) {
 }
 
 void Simulator::deliver(const ScriptEvent& event) {
-    if (deliverInput(flow_, event)) {
-        return;
-    }
-    switch (event.kind) {
-        case ScriptEvent::Kind::Frame:
-            options_.frameTop = event.frameTop;
-            options_.frameHeight = event.frameHeight;
-            break;
-        case ScriptEvent::Kind::Late:
-            // Every due timer fires once, here in the file's order among this millisecond's
-            // events, as it did in the game.
-            flow_.advanceTo(now_);
-            break;
-        default:  // the keys and clicks went above; quit ends the play elsewhere
-            break;
-    }
+    playEvent(flow_, event, now_, frame_);
 }
 
 void Simulator::showMessage(std::string_view text) {
@@ -86,7 +74,7 @@ void Simulator::levelClosed(int n) {
 }
 
 FrameGeometry Simulator::levelFrame(int) const {
-    return {options_.frameTop, options_.frameHeight};
+    return frame_;
 }
 
 void Simulator::endProgram() {

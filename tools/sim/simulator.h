@@ -54,6 +54,9 @@ class Simulator final : public WindowHost {
     StandardRandom random_;
     GameFlow flow_;
     std::int64_t now_ = 0;
+    // What every level window reports as its outer frame: the command line's, then each frame
+    // line's.
+    FrameGeometry frame_;
     bool titleShown_ = true;
 };
 
