@@ -101,7 +101,9 @@ void reportSpread(benchmark::State& st, std::vector<qint64>& ns, const Play& p) 
     st.counters["pixels_per_tick"] = pixels / static_cast<double>(p.ticks.size());
 }
 
-void BM_PaintWalkingTick(benchmark::State& st) {
+// Times each walking tick's paint, a painter per paint as a paint event has.
+template <typename Paint>
+void paintTicks(benchmark::State& st, Paint paint) {
     const Play& p = play();
     QImage target(kWindow, QImage::Format_RGB32);
     std::vector<qint64> ns;
@@ -109,50 +111,30 @@ void BM_PaintWalkingTick(benchmark::State& st) {
     QElapsedTimer timer;
     for (auto _ : st) {
         timer.start();
-        // A painter per paint, as a paint event has.
         QPainter painter(&target);
-        paintSceneArea(painter, p.ticks[i].area, p.ticks[i].scene, p.lookup);
+        paint(painter, p.ticks[i], p.lookup);
         painter.end();
         ns.push_back(timer.nsecsElapsed());
         i = (i + 1) % p.ticks.size();
     }
     reportSpread(st, ns, p);
+}
+
+void BM_PaintWalkingTick(benchmark::State& st) {
+    paintTicks(st, [](QPainter& painter, const auto& tick, const PictureLookup& lookup) {
+        paintSceneArea(painter, tick.area, tick.scene, lookup);
+    });
 }
 BENCHMARK(BM_PaintWalkingTick)->Unit(benchmark::kMicrosecond);
 
 // The same ticks painted the old way, for comparison: the whole window filled and every object
 // drawn under the paint event's clip of many rectangles.
 void BM_PaintWalkingTickUnderRegionClip(benchmark::State& st) {
-    const Play& p = play();
-    QImage target(kWindow, QImage::Format_RGB32);
-    std::vector<qint64> ns;
-    std::size_t i = 0;
-    QElapsedTimer timer;
-    for (auto _ : st) {
-        timer.start();
-        QPainter painter(&target);
-        painter.setClipRegion(p.ticks[i].area);
-        paintScene(painter, kWindow, p.ticks[i].scene, p.lookup);
-        painter.end();
-        ns.push_back(timer.nsecsElapsed());
-        i = (i + 1) % p.ticks.size();
-    }
-    reportSpread(st, ns, p);
+    paintTicks(st, [](QPainter& painter, const auto& tick, const PictureLookup& lookup) {
+        painter.setClipRegion(tick.area);
+        paintScene(painter, kWindow, tick.scene, lookup);
+    });
 }
 BENCHMARK(BM_PaintWalkingTickUnderRegionClip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
