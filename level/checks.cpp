@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/checks.h"
 
+#include <optional>
+
 namespace dovavu {
 namespace {
 
@@ -27,20 +29,21 @@ void fetchKey(Scene& scene) {
 Outcome checkContactFallAndKey(const Scene& scene, const LevelState& state,
                                const LevelDesign& design, const LevelWindowView& window) {
     const Rect& h = scene.image1.box;
-    // A fall counts only while some enemy lives: with every enemy dead, falling loses nothing.
-    // The window is asked once a tick, not once an enemy: its answers do not change meanwhile.
-    if (window.shown()) {
-        bool anyAlive = false;
-        for (int i = 0; i < kEnemyCount; ++i) {
-            if (state.enemyDead[static_cast<std::size_t>(i)] != kAlive) {
-                continue;
-            }
-            anyAlive = true;
-            if (heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box)) {
-                return Outcome::Defeat;
-            }
+    // The fall check sits inside the enemy loop: with every enemy dead, falling loses nothing.
+    // A hidden window reacts to neither check. Its answers do not change during a tick, so they
+    // are asked once, at the first live enemy.
+    std::optional<bool> shown;
+    bool fallen = false;
+    for (int i = 0; i < kEnemyCount; ++i) {
+        if (state.enemyDead[static_cast<std::size_t>(i)] != kAlive) {
+            continue;
         }
-        if (anyAlive && h.top > fallLimit(design, window)) {
+        const bool contact = heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box);
+        if (!shown) {
+            shown = window.shown();
+            fallen = h.top > fallLimit(design, window);
+        }
+        if (*shown && (contact || fallen)) {
             return Outcome::Defeat;
         }
     }
