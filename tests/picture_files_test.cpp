@@ -17,6 +17,8 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -157,22 +159,44 @@ TEST_P(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
 }
 
 TEST_P(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, which may read every file";
-    }
     write(in(first), bitmap(5, 3));
     write(in(second), bitmap(5, 3));
-    ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0), 0);
-    PictureFiles pictures = files();
-    const std::string expected =
-        QDir::toNativeSeparators(in(first)).toStdString() + ": permission denied";
-    EXPECT_THAT(failure(pictures), HasSubstr(expected));
+    const auto check = [&] {
+        ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0), 0);
+        PictureFiles pictures = files();
+        const std::string expected =
+            QDir::toNativeSeparators(in(first)).toStdString() + ": permission denied";
+        EXPECT_THAT(failure(pictures), HasSubstr(expected));
 
-    // Made unreadable after it was decoded: the next load fails too.
-    ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0644), 0);
-    EXPECT_EQ(failure(pictures), "");
-    ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0), 0);
-    EXPECT_THAT(failure(pictures), HasSubstr(expected));
+        // Made unreadable after it was decoded: the next load fails too.
+        ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0644), 0);
+        EXPECT_EQ(failure(pictures), "");
+        ASSERT_EQ(::chmod(QFile::encodeName(in(first)).constData(), 0), 0);
+        EXPECT_THAT(failure(pictures), HasSubstr(expected));
+    };
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    // Root reads every file: the same check then runs as the user nobody, in a child process,
+    // on pictures nobody owns in folders nobody may enter.
+    constexpr uid_t kNobody = 65534;
+    for (const QTemporaryDir* dir : {&first, &second, &third}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    }
+    for (const QTemporaryDir* dir : {&first, &second}) {
+        ASSERT_EQ(::chown(QFile::encodeName(in(*dir)).constData(), kNobody, kNobody), 0);
+    }
+    EXPECT_EXIT(
+        {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+                std::fputs("cannot become nobody\n", stderr);
+                std::_Exit(2);
+            }
+            check();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_P(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
