@@ -1,61 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/sword.h"
 
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "level/stored.h"
 
 namespace dovavu {
 namespace {
-
-struct Turn {
-    double cos;
-    double sin;
-};
-
-Turn turnAt(float angle) {
-    const auto a = static_cast<double>(angle);
-    return {std::cos(a), std::sin(a)};
-}
-
-// Every swing runs through the same angles from kSwingStart, so their cosines and sines are
-// worked out once; an angle off that path is worked out when it comes.
-class SwingTurns {
-  public:
-    SwingTurns() {
-        float angle = kSwingStart;
-        do {
-            angle = stored(angle + kSwingStep);
-            steps_[count_] = {std::bit_cast<std::uint32_t>(angle), turnAt(angle)};
-            ++count_;
-        } while (angle <= kSwingEnd && count_ < steps_.size());
-    }
-
-    Turn at(float angle) const {
-        // The step an angle on the path would be: found by its bits, not trusted by its value.
-        const double steps = (static_cast<double>(angle) - kSwingStart) / kSwingStep + 0.5;
-        if (steps >= 1 && steps < static_cast<double>(count_ + 1)) {
-            const Step& step = steps_[static_cast<std::size_t>(steps) - 1];
-            if (step.angleBits == std::bit_cast<std::uint32_t>(angle)) {
-                return step.turn;
-            }
-        }
-        return turnAt(angle);
-    }
-
-  private:
-    struct Step {
-        std::uint32_t angleBits = 0;
-        Turn turn{};
-    };
-    std::array<Step, 128> steps_{};
-    std::size_t count_ = 0;
-};
 
 bool tipInside(const Line& sword, const Rect& e) {
     const double x = sword.x1;
@@ -96,10 +48,8 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     if (state.swingActive == 1) {
         const float angle = stored(state.swingAngle + kSwingStep);
         state.swingAngle = angle;
-        static const SwingTurns turns;
-        const Turn turn = turns.at(angle);
-        sword.x1 = stored(turn.cos * kSwingRadius + sword.x2);
-        sword.y1 = stored(turn.sin * kSwingRadius + sword.y2);
+        sword.x1 = stored(std::cos(static_cast<double>(angle)) * kSwingRadius + sword.x2);
+        sword.y1 = stored(std::sin(static_cast<double>(angle)) * kSwingRadius + sword.y2);
         if (angle > kSwingEnd) {
             state.swingActive = 0;
         }
