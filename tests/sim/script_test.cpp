@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ namespace dovavu::test {
 namespace {
 
 using Kind = ScriptEvent::Kind;
+
+// The error a script is refused with, or nothing when it is accepted.
+std::optional<ScriptError> refusal(std::string_view text) {
+    try {
+        parseScript(text);
+    } catch (const ScriptError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 struct GoodLine {
     std::string text;
@@ -111,17 +122,17 @@ TEST(ScriptReader, RejectsBadLinesNamingNumberAndLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            parseScript(c.text);
+        const std::optional<ScriptError> e = refusal(c.text);
+        if (!e) {
             ADD_FAILURE() << "accepted";
-        } catch (const ScriptError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(e.lineNumber(), c.line);
-            EXPECT_NE(message.find("line " + std::to_string(c.line) + ":"), std::string::npos)
-                << message;
-            EXPECT_NE(message.find("\"" + c.shown + "\""), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            continue;
         }
+        const std::string message = e->what();
+        EXPECT_EQ(e->lineNumber(), c.line);
+        EXPECT_NE(message.find("line " + std::to_string(c.line) + ":"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("\"" + c.shown + "\""), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     }
 }
 
@@ -187,15 +198,15 @@ TEST(ScriptReader, LineLengthIsLimited) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            parseScript(c.text);
+        const std::optional<ScriptError> e = refusal(c.text);
+        if (!e) {
             ADD_FAILURE() << "accepted";
-        } catch (const ScriptError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(e.lineNumber(), c.line);
-            EXPECT_EQ(message, "script line " + std::to_string(c.line) + ": longer than " +
-                                   std::to_string(kMaxLineBytes) + " bytes: " + c.shown);
+            continue;
         }
+        EXPECT_EQ(e->lineNumber(), c.line);
+        EXPECT_EQ(std::string(e->what()), "script line " + std::to_string(c.line) +
+                                              ": longer than " + std::to_string(kMaxLineBytes) +
+                                              " bytes: " + c.shown);
     }
     // A line that never ends is refused without waiting for its end.
     ScriptReader endless([](char* into, std::size_t size) {

@@ -108,6 +108,16 @@ SimRun runSim(const QStringList& args, const QByteArray& script, const QString& 
     return run;
 }
 
+// Writes the script into the folder as a file of that name and returns its path; empty if it
+// cannot be written.
+QString scriptFile(const QTemporaryDir& dir, const QString& name, const QByteArray& script) {
+    QFile out(dir.filePath(name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size()) {
+        return {};
+    }
+    return out.fileName();
+}
+
 // The keys of a JSON object's text at its top level, in the order written.
 std::vector<std::string> keysInOrder(const QByteArray& text) {
     std::vector<std::string> keys;
@@ -378,11 +388,8 @@ TEST(SimTrace, SameScriptSameTraceThroughManyRandomDraws) {
         "3400 up 37\n4000 press v\n5200 press c\n6100 down 39\n6300 up 39\n7000 press x\n"
         "8200 press v\n9500 press c\n10400 down 37\n10600 up 37\n11300 press v\n12000 quit\n";
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("play.txt"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(script);
-    out.close();
+    const QString file = scriptFile(dir, QStringLiteral("play.txt"), script);
+    ASSERT_FALSE(file.isEmpty());
 
     const QStringList args = {"--level", "1"};
     const SimRun first = runSim(args + QStringList{file}, {});
@@ -576,11 +583,9 @@ TEST(SimInput, RecordingOfAnotherVersionPlaysWithAWarning) {
 
 TEST(SimInput, ScriptFromFileOrStandardInput) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("moves.txt")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# two ticks\n25 quit\n");
-    file.close();
-    const SimRun fromFile = runSim({"--level", "1", file.fileName()}, "999 quit\n");
+    const QString file = scriptFile(dir, QStringLiteral("moves.txt"), "# two ticks\n25 quit\n");
+    ASSERT_FALSE(file.isEmpty());
+    const SimRun fromFile = runSim({"--level", "1", file}, "999 quit\n");
     const SimRun fromStdin = runSim({"--level", "1", "-"}, "25 quit\n");
     ASSERT_EQ(fromFile.exitCode, 0);
     ASSERT_EQ(fromStdin.exitCode, 0);
@@ -632,11 +637,8 @@ TEST(SimInput, BadLineAfterALongScriptTracesNothing) {
     const qsizetype goodLines = script.count('\n');
     script += "3600000 hop\n";
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("long.txt"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(script);
-    out.close();
+    const QString file = scriptFile(dir, QStringLiteral("long.txt"), script);
+    ASSERT_FALSE(file.isEmpty());
     const QString line = QStringLiteral("line %1:").arg(goodLines + 1);
     const std::vector<SimRun> runs = {
         runSim({"--level", "1", file}, {}),
