@@ -72,10 +72,18 @@ std::string quoteLine(std::string_view text);
 // character is '#'; fields are separated by spaces or tabs. Throws ScriptError for a bad line.
 std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNumber);
 
+// A script's events in file order, one at a time: a reader, or a checked script played again.
+class EventSource {
+  public:
+    virtual ~EventSource() = default;
+    // The next event, or nothing at the end of the script.
+    virtual std::optional<ScriptEvent> next() = 0;
+};
+
 // Reads a script one line at a time from a source of bytes, checking that the times never
 // decrease. Holds one chunk of input and at most one line: its memory does not grow with the
 // script.
-class ScriptReader {
+class ScriptReader final : public EventSource {
   public:
     // Fills the buffer with up to 'size' bytes and returns how many; 0 at the end of the script.
     // May throw: the reader passes its exceptions on.
@@ -84,7 +92,7 @@ class ScriptReader {
     explicit ScriptReader(Source source);
 
     // The next event, or nothing at the end of the script. Throws ScriptError at a bad line.
-    std::optional<ScriptEvent> next();
+    std::optional<ScriptEvent> next() override;
 
     // The version of the game that recorded the script, once its first line has been read; empty
     // for a script written by hand.
