@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "replay/input.h"
 #include "ui/captions.h"
 
 namespace dovavu {
@@ -29,9 +28,25 @@ Game::Game(GameOptions options)
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
       flow_(*this, pictures_, random_, kTickMs),
-      recorder_(options.recorder),
+      driver_(flow_, {0, kDefaultOuterHeightTwips}, options.recorder,
+              {.clock = [this] { return clock_(); },
+               .measureFrame = [this]() -> std::optional<FrameGeometry> {
+                   for (int n = 1; n <= kLevelCount; ++n) {
+                       if (levelWindow(n) != nullptr) {
+                           return windowFrame(n);
+                       }
+                   }
+                   return std::nullopt;
+               },
+               .stepped = [this] { refreshLevels(); },
+               .recordingStopped =
+                   [](const std::string& message) {
+                       std::fprintf(stderr, "dovavu: %s\n", message.c_str());
+                       std::fflush(stderr);
+                   }}),
       trace_(options.trace),
       replay_(options.replay),
+      replayAhead_(options.replayAhead),
       replayMessageMs_(options.replayMessageMs) {
     started_.start();
     if (!clock_) {
@@ -47,23 +62,23 @@ Game::Game(GameOptions options)
     connect(&timer_, &QTimer::timeout, this, &Game::tick);
     if (trace_ != nullptr) {
         flow_.setFrameObserver([this](int n, const Level& level) {
-            trace_->frame(now_, n, ++frameTicks_[slot(n)], level);
+            trace_->frame(driver_.now(), n, ++frameTicks_[slot(n)], level);
         });
     }
 
     const auto click = [this](ScriptEvent::Kind kind) {
-        return [this, kind] { playerInput({.kind = kind}); };
+        return [this, kind] { input({.kind = kind}); };
     };
     title_ = std::make_unique<TitleWindow>(TitleWindow::Handlers{
         .next = click(ScriptEvent::Kind::ClickNext),
         .kill = click(ScriptEvent::Kind::ClickKill),
         .controls = click(ScriptEvent::Kind::ClickControls),
-        .closedByUser = [this] { endNow(0); },
+        .closedByUser = [this] { endNow(ExitStatus::Ok); },
     });
     // Closed while a message box blocks it, or destroyed by another program: the game ends as
     // if its close button had been pressed.
-    watch_ =
-        WindowWatch::install([this](WId window) { return ours(window); }, [this] { endNow(0); });
+    watch_ = WindowWatch::install([this](WId window) { return ours(window); },
+                                  [this] { endNow(ExitStatus::Ok); });
 }
 
 Game::~Game() = default;
@@ -101,12 +116,11 @@ bool Game::ours(WId window) const {
 void Game::start() {
     title_->show();
     if (trace_ != nullptr) {
-        trace_->start(kTickMs, frame_.outerTop, frame_.outerHeight);
+        trace_->start(kTickMs, 0, kDefaultOuterHeightTwips);
         trace_->title(0);
     }
     if (replay_ != nullptr) {
-        nextEvent_ = replay_->next();
-        timer_.start(0);
+        guarded([this] { driver_.startScript(*replay_, *replayAhead_); });
     }
 }
 
@@ -115,201 +129,56 @@ LevelWindow* Game::levelWindow(int n) const {
 }
 
 void Game::enter(const std::function<void()>& action) {
-    step(inputMs(), action);
-    arm();
-}
-
-// Within a millisecond the simulator plays the script's events before the timers due in it: an
-// input comes after every timer that has run, and the timers due at its millisecond run after it.
-std::int64_t Game::inputMs() const {
-    return std::max({flowClock(), lastRun_ + 1, lastInput_});
-}
-
-void Game::playerInput(ScriptEvent event) {
-    // A replay plays only its script; while a reaction's message box is open its step is still
-    // under way.
-    if (replay_ != nullptr || over_ || busy_) {
-        return;
-    }
-    // A level reacts to a few letters only; a character a script cannot hold (Enter, a blank,
-    // anything beyond ASCII) does nothing, and is not recorded either.
-    if (event.kind == ScriptEvent::Kind::Press && (event.value < '!' || event.value > '~')) {
-        return;
-    }
-    event.ms = inputMs();
-    catchUp(event.ms - 1);
-    if (over_) {
-        return;
-    }
-    measureFrame(event.ms);
-    lastInput_ = event.ms;
-    record(event);
-    step(event.ms, [this, &event] { deliver(event); });
-    arm();
-}
-
-// Runs the timers due by upTo as the simulator would, each at its own millisecond, while the
-// clock keeps up within a tick. Further behind, every due timer fires once, at upTo, not in a
-// burst; the recording says so, since the simulator cannot know it.
-void Game::catchUp(std::int64_t upTo) {
-    while (!over_) {
-        const std::int64_t due = flow_.nextDue();
-        if (due < 0 || due > upTo) {
-            return;
-        }
-        if (upTo - due < kTickMs) {
-            measureFrame(due);
-            runTimers(due);
-        } else {
-            // The frame is measured at the next step: a frame line before this one would hide
-            // from the simulator that the clock was held up.
-            record({.ms = upTo,
-                    .kind = ScriptEvent::Kind::Late,
-                    .since = std::max<std::int64_t>(lastRun_, 0)});
-            runTimers(upTo);
-        }
-    }
-}
-
-void Game::runTimers(std::int64_t at) {
-    lastRun_ = at;
-    step(at, [this, at] { flow_.advanceTo(at); });
-}
-
-// One step of the flow at millisecond 'at'; false when the game has ended.
-bool Game::step(std::int64_t at, const std::function<void()>& action) {
-    if (over_ || busy_) {
-        return false;
-    }
-    busy_ = true;
-    now_ = at;
-    try {
-        action();
-    } catch (const PictureError& error) {
-        busy_ = false;
-        fail(error);
-        return false;
-    } catch (const TraceError& error) {
-        busy_ = false;
-        stopWith(error.what(), 3);
-        return false;
-    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
-        busy_ = false;
-        stopWith(error.what(), 2);
-        return false;
-    }
-    busy_ = false;
-    refreshLevels();
-    return !over_;
-}
-
-void Game::deliver(const ScriptEvent& event) {
-    playEvent(flow_, event, now_, frame_);
-}
-
-// Every level window is shown maximised, so one frame serves them all, as in the simulator.
-void Game::measureFrame(std::int64_t at) {
-    for (int n = 1; n <= kLevelCount; ++n) {
-        if (levelWindow(n) == nullptr) {
-            continue;
-        }
-        const FrameGeometry now = windowFrame(n);
-        if (now.outerTop != frame_.outerTop || now.outerHeight != frame_.outerHeight) {
-            frame_ = now;
-            record({.ms = at,
-                    .kind = ScriptEvent::Kind::Frame,
-                    .frameTop = now.outerTop,
-                    .frameHeight = now.outerHeight});
-        }
-        return;
-    }
-}
-
-void Game::record(const ScriptEvent& event) {
-    if (recorder_ == nullptr) {
-        return;
-    }
-    try {
-        recorder_->record(event);
-    } catch (const RecordError& error) {
-        // The game goes on; the player learns where the recording stops.
-        recorder_ = nullptr;
-        std::fprintf(stderr, "dovavu: %s; the recording stops here\n", error.what());
-        std::fflush(stderr);
-    }
-}
-
-// Right after the last thing the flow did, so that the simulator stops where the game stopped.
-void Game::recordQuit() {
-    record({.ms = std::max(lastInput_, lastRun_ + 1), .kind = ScriptEvent::Kind::Quit});
+    guarded([this, &action] { driver_.enter(action); });
 }
 
 void Game::tick() {
-    if (replay_ != nullptr) {
-        replayDue();
+    if (over_ || driver_.busy()) {
         return;
     }
-    if (over_ || busy_) {
+    if (replay_ == nullptr) {
+        guarded([this] { driver_.catchUp(); });
         return;
     }
-    catchUp(flowClock());
+    // The replay ends where the simulator stops.
+    bool going = true;
+    guarded([this, &going] { going = driver_.playScript(driver_.flowClock()); });
+    if (!going) {
+        endNow(ExitStatus::Ok);
+    }
+}
+
+// While a reaction's message box is open its step is still under way: the input is lost, and
+// the level timer stays unarmed until the step returns.
+void Game::input(const ScriptEvent& event) {
+    if (!over_ && !driver_.busy()) {
+        guarded([this, &event] { driver_.playerInput(event); });
+    }
+}
+
+void Game::guarded(const std::function<void()>& play) {
+    if (over_) {
+        return;
+    }
+    try {
+        play();
+    } catch (const PictureError& error) {
+        fail(error);
+    } catch (const TraceError& error) {
+        stopWith(error.what(), ExitStatus::OutputFailed);
+    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
+        stopWith(error.what(), ExitStatus::BadInput);
+    }
     arm();
 }
 
-// The simulator's next stop after 'after': the next event, or a timer due before it (but none
-// after the last on-time run before a held-up clock).
-std::int64_t Game::replayStop(std::int64_t after) const {
-    std::int64_t until = nextEvent_->ms;
-    const std::int64_t due = flow_.nextDue();
-    const bool heldUp = nextEvent_->kind == ScriptEvent::Kind::Late && due > nextEvent_->since;
-    if (due > after && due < until && !heldUp) {
-        until = due;
-    }
-    return until;
-}
-
-// Plays every stop of the script due by now, each as the simulator plays it: its events in the
-// file's order, then its timers. The game then ends where the simulator stops.
-void Game::replayDue() {
-    while (!over_ && !busy_) {
-        if (replayAt_ > flowClock()) {
-            arm();
-            return;
-        }
-        const std::int64_t at = replayAt_;
-        bool quit = false;
-        const bool going = step(at, [this, at, &quit] {
-            for (; nextEvent_ && nextEvent_->ms == at; nextEvent_ = replay_->next()) {
-                if (nextEvent_->kind == ScriptEvent::Kind::Quit) {
-                    quit = true;
-                    return;
-                }
-                deliver(*nextEvent_);
-            }
-            flow_.advanceTo(at);
-        });
-        if (!going) {
-            return;
-        }
-        if (quit || !nextEvent_ || flow_.ended()) {
-            endNow(0);
-            return;
-        }
-        replayAt_ = replayStop(at);
-    }
-}
-
 void Game::arm() {
-    std::int64_t due = over_ ? -1 : flow_.nextDue();
-    if (replay_ != nullptr && !over_) {
-        due = replayAt_;
-    }
-    if (due < 0) {
+    const std::optional<std::int64_t> wait = over_ ? std::nullopt : driver_.wait();
+    if (!wait) {
         timer_.stop();
         return;
     }
-    const std::int64_t wait = std::clamp<std::int64_t>(due - flowClock(), 0, INT_MAX);
-    timer_.start(static_cast<int>(wait));
+    timer_.start(static_cast<int>(std::min<std::int64_t>(*wait, INT_MAX)));
 }
 
 void Game::refreshLevels() {
@@ -337,7 +206,7 @@ bool Game::stopPlay() {
     }
     over_ = true;
     timer_.stop();
-    recordQuit();
+    driver_.stop();
     if (box_) {
         box_->done(QMessageBox::Ok);
     }
@@ -345,21 +214,21 @@ bool Game::stopPlay() {
     return true;
 }
 
-void Game::endNow(int status) {
+void Game::endNow(ExitStatus status) {
     if (stopPlay()) {
-        quit_(status);
+        quit_(code(status));
     }
 }
 
 // The trace cannot be written, or a replay's script changed under it: the game ends with the
 // message and the status the simulator would give.
-void Game::stopWith(const char* message, int status) {
+void Game::stopWith(const std::string& message, ExitStatus status) {
     if (!stopPlay()) {
         return;
     }
-    std::fprintf(stderr, "dovavu: %s\n", message);
+    std::fprintf(stderr, "dovavu: %s\n", message.c_str());
     std::fflush(stderr);
-    quit_(status);
+    quit_(code(status));
 }
 
 // A picture file that cannot be read ends the game: every window goes first, so nothing
@@ -371,7 +240,7 @@ void Game::fail(const PictureError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     std::fflush(stderr);
     messageBox(QString::fromStdString(error.what()));
-    quit_(1);
+    quit_(code(ExitStatus::PictureFailed));
 }
 
 const QImage* Game::picture(const Picture& which) const {
@@ -391,19 +260,19 @@ const QImage* Game::densePicture(const Picture& which) {
 // ---- The windows as the flow asks for them ----
 
 std::int64_t Game::nowMs() const {
-    return now_;
+    return driver_.now();
 }
 
 void Game::showMessage(std::string_view message) {
     if (trace_ != nullptr) {
-        trace_->message(now_, message);
+        trace_->message(driver_.now(), message);
     }
     // The level timer stays unarmed until this step of the flow returns: nothing moves behind
     // the box, and the reaction cannot start again. The flow's clock stands still meanwhile.
     refreshLevels();
-    const std::int64_t opened = clock_();
+    driver_.hold();
     messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
-    held_ += clock_() - opened;
+    driver_.release();
 }
 
 // Once the game has ended (a window closed while a message box was open) the rest of the
@@ -413,7 +282,7 @@ void Game::titleChanged(const TitleState& title) {
         return;
     }
     if (trace_ != nullptr && title.visible && !titleShown_) {
-        trace_->title(now_);
+        trace_->title(driver_.now());
     }
     titleShown_ = title.visible;
     title_->apply(title);
@@ -429,7 +298,7 @@ void Game::levelOpened(int n, const Level& level) {
     }
     if (trace_ != nullptr) {
         frameTicks_.at(slot(n)) = 0;
-        trace_->open(now_, n);
+        trace_->open(driver_.now(), n);
     }
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
@@ -437,14 +306,11 @@ void Game::levelOpened(int n, const Level& level) {
         [this](const Picture& which) { return densePicture(which); },
         LevelWindow::Handlers{
             .keyDown =
-                [this](int code) { playerInput({.kind = ScriptEvent::Kind::Down, .value = code}); },
-            .keyUp =
-                [this](int code) { playerInput({.kind = ScriptEvent::Kind::Up, .value = code}); },
+                [this](int code) { input({.kind = ScriptEvent::Kind::Down, .value = code}); },
+            .keyUp = [this](int code) { input({.kind = ScriptEvent::Kind::Up, .value = code}); },
             .keyPress =
-                [this](int code) {
-                    playerInput({.kind = ScriptEvent::Kind::Press, .value = code});
-                },
-            .closedByUser = [this] { endNow(0); },
+                [this](int code) { input({.kind = ScriptEvent::Kind::Press, .value = code}); },
+            .closedByUser = [this] { endNow(ExitStatus::Ok); },
         });
 }
 
@@ -466,7 +332,7 @@ void Game::levelChanged(int n, bool visible, bool enabled) {
 
 void Game::levelClosed(int n) {
     if (trace_ != nullptr) {
-        trace_->close(now_, n);
+        trace_->close(driver_.now(), n);
     }
     auto& window = levels_.at(slot(n));
     if (window) {
@@ -477,7 +343,7 @@ void Game::levelClosed(int n) {
 
 // What the fall check sees: the frame measured before this step, which the recording holds.
 FrameGeometry Game::levelFrame(int) const {
-    return frame_;
+    return driver_.frame();
 }
 
 // Only an open level is measured, and its window opened with it: without one there is no frame
@@ -494,9 +360,9 @@ FrameGeometry Game::windowFrame(int n) const {
 
 void Game::endProgram() {
     if (trace_ != nullptr) {
-        trace_->end(now_);
+        trace_->end(driver_.now());
     }
-    endNow(0);
+    endNow(ExitStatus::Ok);
 }
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include "level/random_source.h"
 #include "pictures/picture_files.h"
+#include "play/play_driver.h"
+#include "replay/exit_status.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/trace.h"
@@ -42,8 +44,10 @@ struct GameOptions {
     ScriptRecorder* recorder = nullptr;
     // Traces what the windows do, line for line as the simulator traces the same script.
     TraceWriter* trace = nullptr;
-    // Plays this script in real time instead of the player's keys and clicks.
-    ScriptReader* replay = nullptr;
+    // Plays this script in real time instead of the player's keys and clicks; replayAhead is a
+    // second reading of the same script.
+    EventSource* replay = nullptr;
+    EventSource* replayAhead = nullptr;
     // How long a message box of a replay stays open before it closes itself.
     int replayMessageMs = 1500;
 };
@@ -88,29 +92,18 @@ class Game final : public QObject, private WindowHost {
     FrameGeometry levelFrame(int n) const override;
     void endProgram() override;
 
-    // The flow's clock: the real one less the time message boxes were open, so that a reaction
-    // takes no time, as in the simulator.
-    std::int64_t flowClock() const { return clock_() - held_; }
-    // The millisecond an input is handled at: after every timer that has run.
-    std::int64_t inputMs() const;
-    void playerInput(ScriptEvent event);
-    void catchUp(std::int64_t upTo);
-    void runTimers(std::int64_t at);
-    bool step(std::int64_t at, const std::function<void()>& action);
-    void deliver(const ScriptEvent& event);
-    void measureFrame(std::int64_t at);
-    void record(const ScriptEvent& event);
-    void recordQuit();
-    void replayDue();
-    std::int64_t replayStop(std::int64_t after) const;
     FrameGeometry windowFrame(int n) const;
-    void stopWith(const char* message, int status);
+    void stopWith(const std::string& message, ExitStatus status);
+    // Runs a piece of the play: a picture that fails, a trace that cannot be written or a
+    // replay's script that changed ends the game; then the level timer is armed again.
+    void guarded(const std::function<void()>& play);
+    void input(const ScriptEvent& event);
 
     void arm();
     void refreshLevels();
     void hideAll();
     bool stopPlay();
-    void endNow(int status);
+    void endNow(ExitStatus status);
     void messageBox(const QString& message, int closeAfterMs = 0);
     bool ours(WId window) const;
     void fail(const PictureError& error);
@@ -123,30 +116,21 @@ class Game final : public QObject, private WindowHost {
     PictureFiles pictures_;
     StandardRandom random_;
     GameFlow flow_;
+    PlayDriver driver_;
     QTimer timer_;
     std::unique_ptr<TitleWindow> title_;
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
     std::unique_ptr<WindowWatch> watch_;
     QPointer<QMessageBox> box_;  // the message box that is open, if any
-    bool busy_ = false;          // a step of the flow is under way, perhaps inside a message box
     bool over_ = false;
 
-    std::int64_t held_ = 0;      // how long message boxes have held the flow's clock
-    std::int64_t now_ = 0;       // the millisecond the flow's current step is handled at
-    std::int64_t lastRun_ = -1;  // the last millisecond whose timers ran
-    std::int64_t lastInput_ = 0;
-    // The frame the fall check sees, measured before every step (or the replay's).
-    FrameGeometry frame_{0, kDefaultOuterHeightTwips};
-
-    ScriptRecorder* recorder_;
     TraceWriter* trace_;
     bool titleShown_ = true;
     std::array<std::int64_t, kLevelCount> frameTicks_{};
 
-    ScriptReader* replay_;
+    EventSource* replay_;
+    EventSource* replayAhead_;
     int replayMessageMs_;
-    std::optional<ScriptEvent> nextEvent_;
-    std::int64_t replayAt_ = 0;  // the replay's next stop, as the simulator's clock moves
 };
 
 // The game as the program runs it, with the application object already made: shows the title

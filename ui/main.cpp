@@ -206,6 +206,8 @@ class Session {
                                          " again: " + reason(errno));
             }
             replay_.emplace(source());
+            aheadFile_ = open(files.replay, "rb", "cannot read the recording ");
+            replayAhead_.emplace(source(aheadFile_.get()));
         }
         if (!files.record.isEmpty()) {
             recordFile_ = open(files.record, "w", "cannot write the recording ");
@@ -236,6 +238,7 @@ class Session {
         options.recorder = recorder_ ? &*recorder_ : nullptr;
         options.trace = trace_ ? &*trace_ : nullptr;
         options.replay = replay_ ? &*replay_ : nullptr;
+        options.replayAhead = replayAhead_ ? &*replayAhead_ : nullptr;
     }
 
     // What the trace still holds goes out; false, with the message, when it cannot.
@@ -261,8 +264,9 @@ class Session {
         return file;
     }
 
-    dovavu::ScriptReader::Source source() const {
-        return [file = replayFile_.get(), name = replayName_](char* into, std::size_t size) {
+    dovavu::ScriptReader::Source source(std::FILE* from = nullptr) const {
+        return [file = from ? from : replayFile_.get(), name = replayName_](char* into,
+                                                                            std::size_t size) {
             errno = 0;
             const std::size_t n = std::fread(into, 1, size, file);
             if (n < size && std::ferror(file)) {
@@ -277,6 +281,8 @@ class Session {
     std::string replayName_;
     std::string recordedBy_;
     std::optional<dovavu::ScriptReader> replay_;
+    File aheadFile_;
+    std::optional<dovavu::ScriptReader> replayAhead_;
     File recordFile_;
     std::optional<dovavu::ScriptRecorder> recorder_;
     File traceFile_;

@@ -534,10 +534,13 @@ TEST(SimClock, HeldUpClockFiresEachDueTimerOnce) {
     };
     EXPECT_EQ(ticks("30 press z\n100 late 30\n130 quit\n"),
               (std::vector<int>{10, 20, 30, 100, 110, 120}));
-    // Held up since before the previous event (as when the last timers ran before a key):
-    // the timers run up to the event, none after it.
-    EXPECT_EQ(ticks("30 press z\n100 late 0\n120 quit\n"),
-              (std::vector<int>{10, 20, 30, 100, 110}));
+    // Held up since before the events that come before the late line: no timer due after
+    // 'since' runs before it, however many events come between.
+    EXPECT_EQ(ticks("60 press z\n100 late 50\n130 quit\n"),
+              (std::vector<int>{10, 20, 30, 40, 50, 100, 110, 120}));
+    EXPECT_EQ(ticks("30 press z\n45 press z\n100 late 20\n120 quit\n"),
+              (std::vector<int>{10, 20, 100, 110}));
+    EXPECT_EQ(ticks("30 press z\n100 late 0\n120 quit\n"), (std::vector<int>{100, 110}));
     // Timers that ran on time up to 'since' still run, though the previous event is earlier.
     EXPECT_EQ(ticks("5 press z\n57 late 40\n75 quit\n"),
               (std::vector<int>{10, 20, 30, 40, 57, 60, 70}));

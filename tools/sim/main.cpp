@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/level_design.h"
 #include "level/pictures.h"
@@ -204,6 +205,9 @@ class ScriptInput {
         if (copy_) {
             std::fclose(copy_);
         }
+        for (std::FILE* f : readings_) {
+            std::fclose(f);
+        }
     }
     ScriptInput(const ScriptInput&) = delete;
     ScriptInput& operator=(const ScriptInput&) = delete;
@@ -226,10 +230,15 @@ class ScriptInput {
                                    reason(errno));
             }
             from = copy_;
-        } else if (fseeko(file_, start_, SEEK_SET) != 0) {
+        }
+        // Each reading on its own open file, so that two can go on side by side.
+        std::FILE* again =
+            std::fopen(("/proc/self/fd/" + std::to_string(fileno(from))).c_str(), "rb");
+        if (!again || fseeko(again, copy_ ? 0 : start_, SEEK_SET) != 0) {
             throw BadInput("cannot read the script " + name_ + " again: " + reason(errno));
         }
-        return dovavu::ScriptReader(source(from, nullptr));
+        readings_.push_back(again);
+        return dovavu::ScriptReader(source(again, nullptr));
     }
 
   private:
@@ -270,6 +279,7 @@ class ScriptInput {
     std::FILE* file_ = nullptr;
     std::FILE* owned_ = nullptr;
     std::FILE* copy_ = nullptr;
+    std::vector<std::FILE*> readings_;
     std::string name_;
     off_t start_ = -1;
 };
@@ -315,7 +325,8 @@ int main(int argc, char* argv[]) {
     };
     try {
         dovavu::ScriptReader script = input->replay();
-        sim.run(script);
+        dovavu::ScriptReader ahead = input->replay();
+        sim.run(script, ahead);
         trace.flush();
     } catch (const dovavu::TraceError& e) {
         say(e.what());

@@ -9,6 +9,7 @@
 #include "content/level_design.h"
 #include "level/pictures.h"
 #include "level/random_source.h"
+#include "play/play_driver.h"
 #include "replay/script.h"
 #include "replay/trace.h"
 #include "shell/game_flow.h"
@@ -30,13 +31,13 @@ class Simulator final : public WindowHost {
   public:
     Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace);
 
-    // Plays the script to its end, to a quit line, or until the game ends, reading it one event
-    // ahead. A picture that cannot be loaded comes out as PictureError, a bad line as ScriptError,
-    // a failed write as TraceError.
-    void run(ScriptReader& script);
+    // Plays the script to its end, to a quit line, or until the game ends; 'ahead' is a second
+    // reading of the same script. A picture that cannot be loaded comes out as PictureError, a
+    // bad line as ScriptError, a failed write as TraceError.
+    void run(EventSource& script, EventSource& ahead);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
-    std::int64_t nowMs() const override { return now_; }
+    std::int64_t nowMs() const override { return driver_.now(); }
     void showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override {}
@@ -47,16 +48,13 @@ class Simulator final : public WindowHost {
     void endProgram() override;
 
   private:
-    void deliver(const ScriptEvent& event);
-
     SimOptions options_;
     TraceWriter& trace_;
     StandardRandom random_;
     GameFlow flow_;
-    std::int64_t now_ = 0;
-    // What every level window reports as its outer frame: the command line's, then each frame
-    // line's.
-    FrameGeometry frame_;
+    // On a virtual clock; every level window reports the frame the command line gives, then each
+    // frame line's.
+    PlayDriver driver_;
     bool titleShown_ = true;
 };
 

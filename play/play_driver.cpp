@@ -1,0 +1,242 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "play/play_driver.h"
+
+#include <algorithm>
+
+#include "replay/input.h"
+
+namespace dovavu {
+
+PlayDriver::PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks)
+    : flow_(flow), frame_(frame), recorder_(recorder), hooks_(std::move(hooks)) {}
+
+void PlayDriver::hold() {
+    if (holds_++ == 0) {
+        heldSince_ = hooks_.clock ? hooks_.clock() : 0;
+    }
+}
+
+void PlayDriver::release() {
+    if (holds_ > 0 && --holds_ == 0) {
+        held_ += (hooks_.clock ? hooks_.clock() : 0) - heldSince_;
+    }
+}
+
+std::int64_t PlayDriver::flowClock() const {
+    if (!hooks_.clock) {
+        return 0;
+    }
+    return (holds_ > 0 ? heldSince_ : hooks_.clock()) - held_;
+}
+
+// Within a millisecond the script's events come before the timers due in it: an input comes
+// after every timer that has run, and the timers due at its millisecond run after it.
+std::int64_t PlayDriver::inputMs() const {
+    return std::max({flowClock(), lastRun_ + 1, lastInput_});
+}
+
+void PlayDriver::enter(const std::function<void()>& action) {
+    step(inputMs(), action);
+}
+
+void PlayDriver::playerInput(ScriptEvent event) {
+    // A replay plays only its script; while a reaction's message box is open its step is still
+    // under way.
+    if (events_ != nullptr || stopped_ || busy_) {
+        return;
+    }
+    // A level reacts to a few letters only; a character a script cannot hold (Enter, a blank,
+    // anything beyond ASCII) does nothing, and is not recorded either.
+    if (event.kind == ScriptEvent::Kind::Press && (event.value < '!' || event.value > '~')) {
+        return;
+    }
+    event.ms = inputMs();
+    catchUpTo(event.ms - 1);
+    if (stopped_) {
+        return;
+    }
+    measure(event.ms);
+    lastInput_ = event.ms;
+    record(event);
+    step(event.ms, [this, &event] { playEvent(flow_, event, now_, frame_); });
+}
+
+void PlayDriver::catchUp() {
+    if (events_ == nullptr && !stopped_ && !busy_) {
+        catchUpTo(flowClock());
+    }
+}
+
+// Runs the timers due by upTo as the simulator would, each at its own millisecond, while the
+// clock keeps up within a tick. Further behind, every due timer fires once, at upTo, not in a
+// burst; the recording says so, since the simulator cannot know it.
+void PlayDriver::catchUpTo(std::int64_t upTo) {
+    while (!stopped_ && !flow_.ended()) {
+        const std::int64_t due = flow_.nextDue();
+        if (due < 0 || due > upTo) {
+            return;
+        }
+        if (upTo - due < kTickMs) {
+            measure(due);
+            runTimers(due);
+        } else {
+            // The frame is measured at the next step: a frame line before this one would hide
+            // from the simulator that the clock was held up.
+            record({.ms = upTo,
+                    .kind = ScriptEvent::Kind::Late,
+                    .since = std::max<std::int64_t>(lastRun_, 0)});
+            runTimers(upTo);
+        }
+    }
+}
+
+void PlayDriver::runTimers(std::int64_t at) {
+    lastRun_ = at;
+    step(at, [this, at] { flow_.advanceTo(at); });
+}
+
+void PlayDriver::step(std::int64_t at, const std::function<void()>& action) {
+    if (stopped_ || busy_) {
+        return;
+    }
+    struct Busy {
+        bool& busy;
+        explicit Busy(bool& b) : busy(b) { busy = true; }
+        ~Busy() { busy = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    };
+    {
+        const Busy busy(busy_);
+        now_ = at;
+        action();
+    }
+    if (hooks_.stepped) {
+        hooks_.stepped();
+    }
+}
+
+// Every level window is shown maximised, so one frame serves them all, as in the simulator.
+void PlayDriver::measure(std::int64_t at) {
+    if (!hooks_.measureFrame) {
+        return;
+    }
+    const std::optional<FrameGeometry> now = hooks_.measureFrame();
+    if (now && (now->outerTop != frame_.outerTop || now->outerHeight != frame_.outerHeight)) {
+        frame_ = *now;
+        record({.ms = at,
+                .kind = ScriptEvent::Kind::Frame,
+                .frameTop = now->outerTop,
+                .frameHeight = now->outerHeight});
+    }
+}
+
+void PlayDriver::record(const ScriptEvent& event) {
+    if (recorder_ == nullptr) {
+        return;
+    }
+    try {
+        recorder_->record(event);
+    } catch (const RecordError& error) {
+        // The game goes on; the player learns where the recording stops.
+        recorder_ = nullptr;
+        if (hooks_.recordingStopped) {
+            hooks_.recordingStopped(error.what());
+        }
+    }
+}
+
+bool PlayDriver::stop() {
+    if (stopped_) {
+        return false;
+    }
+    // Right after the last thing the flow did, so that the simulator stops where the game did.
+    record({.ms = std::max(lastInput_, lastRun_ + 1), .kind = ScriptEvent::Kind::Quit});
+    stopped_ = true;
+    return true;
+}
+
+void PlayDriver::startScript(EventSource& events, EventSource& ahead) {
+    events_ = &events;
+    ahead_ = &ahead;
+    stop_ = 0;
+    next_ = events_->next();
+    lookAhead();
+}
+
+// The next event, and the next late line not yet played: the second reading runs ahead to it,
+// so that however far ahead it lies, no timer due after its SINCE fires before it.
+void PlayDriver::advance() {
+    next_ = events_->next();
+    lookAhead();
+}
+
+void PlayDriver::lookAhead() {
+    if (!next_) {
+        nextLate_.reset();
+        return;
+    }
+    while (!aheadDone_ && (!nextLate_ || nextLate_->line < next_->line)) {
+        nextLate_ = ahead_->next();
+        while (nextLate_ && nextLate_->kind != ScriptEvent::Kind::Late) {
+            nextLate_ = ahead_->next();
+        }
+        aheadDone_ = !nextLate_;
+    }
+}
+
+bool PlayDriver::held(std::int64_t due) const {
+    return nextLate_ && due > nextLate_->since;
+}
+
+bool PlayDriver::playScript(std::int64_t upTo) {
+    while (!stopped_ && !busy_) {
+        if (stop_ > upTo) {
+            return true;
+        }
+        const std::int64_t at = stop_;
+        bool quit = false;
+        step(at, [this, at, &quit] {
+            for (; next_ && next_->ms == at; advance()) {
+                if (next_->kind == ScriptEvent::Kind::Quit) {
+                    quit = true;
+                    return;
+                }
+                playEvent(flow_, *next_, now_, frame_);
+            }
+            // Every timer due before this millisecond has run at its own, but those a late line
+            // ahead holds.
+            if (!held(at)) {
+                flow_.advanceTo(at);
+            }
+        });
+        if (stopped_ || quit || !next_ || flow_.ended()) {
+            return false;
+        }
+        stop_ = nextStop(at);
+    }
+    return !stopped_;
+}
+
+// The next stop after 'after': the next event, or a timer due before it that no late line holds.
+std::int64_t PlayDriver::nextStop(std::int64_t after) const {
+    std::int64_t until = next_->ms;
+    const std::int64_t due = flow_.nextDue();
+    if (due > after && due < until && !held(due)) {
+        until = due;
+    }
+    return until;
+}
+
+std::optional<std::int64_t> PlayDriver::wait() const {
+    if (stopped_) {
+        return std::nullopt;
+    }
+    const std::int64_t due = events_ != nullptr ? stop_ : flow_.nextDue();
+    if (due < 0) {
+        return std::nullopt;
+    }
+    return std::max<std::int64_t>(due - flowClock(), 0);
+}
+
+}  // namespace dovavu

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The game's time model, the same for the windows and the simulator: which millisecond every
+// input and every timer is handled at, what a recording must say so that a replay can tell, and
+// how a script is played. The windows feed it real time and their callbacks; the simulator plays
+// a script through it on a virtual clock; a replay in the windows plays the same script through
+// the same code in real time.
+//
+// - The flow's clock is the real one less the time it was held (a message box open, a level
+//   minimised), so that a reaction takes no time, as in the simulator.
+// - An input is handled after every timer that has run: within a millisecond the script's events
+//   come first, then the timers due in it.
+// - Timers run each at its own millisecond while the clock keeps up within a tick. Further behind,
+//   every due timer fires once, and the recording gets a late line saying so.
+// - A late line holds every timer due after its SINCE until it is played.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "replay/recorder.h"
+#include "replay/script.h"
+#include "shell/game_flow.h"
+
+namespace dovavu {
+
+class PlayDriver {
+  public:
+    struct Hooks {
+        // Milliseconds on a steady clock; without one the clock stands at 0 (the simulator).
+        std::function<std::int64_t()> clock;
+        // The frame of the level window that is open, measured now; without one, the frame is
+        // only what the script's frame lines say.
+        std::function<std::optional<FrameGeometry>()> measureFrame;
+        // After every step of the flow, e.g. to repaint what moved.
+        std::function<void()> stepped;
+        // The recording could not be written on: the message says where it stops. The game
+        // plays on.
+        std::function<void(const std::string&)> recordingStopped;
+    };
+
+    // No millisecond is too late for a script played all at once.
+    static constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+
+    PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks);
+
+    // The millisecond the step under way is handled at (the last one's between steps).
+    std::int64_t now() const { return now_; }
+    // The frame the fall check sees: measured before every step, or the script's.
+    FrameGeometry frame() const { return frame_; }
+    // A step of the flow is under way (perhaps inside a message box): nothing else may start.
+    bool busy() const { return busy_; }
+    bool stopped() const { return stopped_; }
+
+    // The flow's clock stands still from hold() to release(), e.g. while a message box is open.
+    // Holds may overlap: the clock goes on when the last is released.
+    void hold();
+    void release();
+    std::int64_t flowClock() const;
+
+    // Runs one step of the flow (e.g. the start of play) at the millisecond an input would be
+    // handled at.
+    void enter(const std::function<void()>& action);
+
+    // A key or a click of the player's, handled at the next millisecond an input can be: the
+    // timers due before it run first, then it is recorded and reaches the flow. Ignored while a
+    // step is under way or play has stopped.
+    void playerInput(ScriptEvent event);
+
+    // Every timer due by the flow's clock, as a real timer's firing finds them.
+    void catchUp();
+
+    // Plays a script instead of the player: 'events' in file order, and 'ahead', a second
+    // reading of the same script, to see the next late line coming.
+    void startScript(EventSource& events, EventSource& ahead);
+    // Plays every stop of the script due by upTo: its events in file order, then the timers due.
+    // False when the script is over (its quit line, its end, or the end of the game).
+    bool playScript(std::int64_t upTo);
+
+    // How long until something is due, in milliseconds of the flow's clock; nothing when nothing
+    // is.
+    std::optional<std::int64_t> wait() const;
+
+    // Play ends: the recording gets its quit line, right after the last thing the flow did, and
+    // nothing runs any more. False when it had stopped already.
+    bool stop();
+
+  private:
+    std::int64_t inputMs() const;
+    void catchUpTo(std::int64_t upTo);
+    void runTimers(std::int64_t at);
+    void step(std::int64_t at, const std::function<void()>& action);
+    void measure(std::int64_t at);
+    void record(const ScriptEvent& event);
+    void advance();
+    void lookAhead();
+    std::int64_t nextStop(std::int64_t after) const;
+    bool held(std::int64_t due) const;
+
+    GameFlow& flow_;
+    FrameGeometry frame_;
+    ScriptRecorder* recorder_;
+    Hooks hooks_;
+
+    bool busy_ = false;
+    bool stopped_ = false;
+    std::int64_t now_ = 0;
+    std::int64_t lastRun_ = -1;  // the last millisecond whose timers ran
+    std::int64_t lastInput_ = 0;
+    std::int64_t held_ = 0;  // how long the flow's clock has stood still, before the hold now
+    int holds_ = 0;
+    std::int64_t heldSince_ = 0;
+
+    EventSource* events_ = nullptr;
+    EventSource* ahead_ = nullptr;
+    std::optional<ScriptEvent> next_;      // the script's next event
+    std::optional<ScriptEvent> nextLate_;  // the next late line at or after it
+    bool aheadDone_ = false;               // the second reading has no late line left
+    std::int64_t stop_ = 0;                // the script's next stop
+};
+
+}  // namespace dovavu
