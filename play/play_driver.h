@@ -31,15 +31,15 @@ class PlayDriver {
   public:
     struct Hooks {
         // Milliseconds on a steady clock; without one the clock stands at 0 (the simulator).
-        std::function<std::int64_t()> clock;
+        std::function<std::int64_t()> clock = nullptr;
         // The frame of the level window that is open, measured now; without one, the frame is
         // only what the script's frame lines say.
-        std::function<std::optional<FrameGeometry>()> measureFrame;
+        std::function<std::optional<FrameGeometry>()> measureFrame = nullptr;
         // After every step of the flow, e.g. to repaint what moved.
-        std::function<void()> stepped;
+        std::function<void()> stepped = nullptr;
         // The recording could not be written on: the message says where it stops. The game
         // plays on.
-        std::function<void(const std::string&)> recordingStopped;
+        std::function<void(const std::string&)> recordingStopped = nullptr;
     };
 
     // No millisecond is too late for a script played all at once.

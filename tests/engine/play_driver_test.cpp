@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's time model on a clock the test moves: which millisecond each input and each frame
+// tick is handled at, and what the recording says about it.
+
+#include "play/play_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+
+namespace dovavu::test {
+namespace {
+
+// What happens to the game, in order, at real milliseconds.
+struct Act {
+    enum Kind { Timer, Key, ClickNext, ClickKill, Hold, Release } kind;
+    std::int64_t clock;
+};
+
+struct TimeCase {
+    std::string what;
+    bool fromTitle;  // otherwise level 1 is opened at millisecond 0
+    std::vector<Act> acts;
+    std::vector<std::int64_t> ticks;  // when the frame ticks ran, on the flow's clock
+    std::vector<std::string> recorded;
+};
+
+std::string name(const TimeCase& c) {
+    return c.what;
+}
+void PrintTo(const TimeCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// A game with no windows, played by hand: the recording goes to a temporary file.
+class Played final : public WindowHost {
+  public:
+    Played() {
+        random.otherwise = 0.5;
+        flow.setFrameObserver([this](int, const Level&) { ticks.push_back(driver.now()); });
+    }
+    ~Played() override { std::fclose(file); }
+    Played(const Played&) = delete;
+    Played& operator=(const Played&) = delete;
+
+    void act(const Act& a) {
+        clock = a.clock;
+        switch (a.kind) {
+            case Act::Timer:
+                driver.catchUp();
+                break;
+            case Act::Key:
+                driver.playerInput({.kind = ScriptEvent::Kind::Press, .value = 'z'});
+                break;
+            case Act::ClickNext:
+                driver.playerInput({.kind = ScriptEvent::Kind::ClickNext});
+                break;
+            case Act::ClickKill:
+                driver.playerInput({.kind = ScriptEvent::Kind::ClickKill});
+                break;
+            case Act::Hold:
+                driver.hold();
+                break;
+            case Act::Release:
+                driver.release();
+                break;
+        }
+    }
+
+    std::vector<std::string> recorded() const {
+        std::rewind(file);
+        std::vector<std::string> lines;
+        char line[256];
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            lines.emplace_back(line, std::strcspn(line, "\n"));
+        }
+        return lines;
+    }
+
+    std::int64_t nowMs() const override { return driver.now(); }
+    void showMessage(std::string_view) override {}
+    void titleChanged(const TitleState&) override {}
+    void widenTitle() override {}
+    void levelOpened(int, const Level&) override {}
+    void levelChanged(int, bool, bool) override {}
+    void levelClosed(int) override {}
+    FrameGeometry levelFrame(int) const override { return driver.frame(); }
+    void endProgram() override {}
+
+    std::int64_t clock = 0;
+    FakePictures pictures;
+    ScriptedRandom random;
+    GameFlow flow{*this, pictures, random, kTickMs};
+    std::FILE* file = std::tmpfile();
+    ScriptRecorder recorder{file, "the test's recording"};
+    PlayDriver driver{
+        flow, {0, kDefaultOuterHeightTwips}, &recorder, {.clock = [this] { return clock; }}};
+    std::vector<std::int64_t> ticks;
+};
+
+class TimeModel : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeModel, HandlesEveryInputAndTickWhereTheRecordingSays) {
+    const TimeCase& c = GetParam();
+    Played game;
+    ASSERT_NE(game.file, nullptr);
+    if (!c.fromTitle) {
+        game.driver.enter([&] { game.flow.startAtLevel(1); });
+    }
+    for (const Act& a : c.acts) {
+        game.act(a);
+    }
+    game.driver.stop();
+    EXPECT_EQ(game.ticks, c.ticks);
+    EXPECT_EQ(game.recorded(), c.recorded);
+
+    // The recording, played as a script, runs every tick where the game ran it.
+    std::string text;
+    for (const std::string& line : game.recorded()) {
+        text += line + "\n";
+    }
+    const auto reading = [&text, at = std::size_t{0}](char* into, std::size_t size) mutable {
+        const std::size_t n = std::min(size, text.size() - at);
+        std::copy_n(text.data() + at, n, into);
+        at += n;
+        return n;
+    };
+    ScriptReader events(reading);
+    ScriptReader ahead(reading);
+    Played replay;
+    if (!c.fromTitle) {
+        replay.driver.enter([&] { replay.flow.startAtLevel(1); });
+    }
+    replay.driver.startScript(events, ahead);
+    EXPECT_FALSE(replay.driver.playScript(PlayDriver::kForever));
+    EXPECT_EQ(replay.ticks, c.ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayDriver, TimeModel,
+    ::testing::Values(
+        // A key right after a tick comes a millisecond later: the simulator plays a
+        // millisecond's events before its timers.
+        TimeCase{"on time",
+                 false,
+                 {{Act::Timer, 10}, {Act::Key, 10}, {Act::Timer, 20}, {Act::Key, 25}},
+                 {10, 20},
+                 {"11 press z", "25 press z", "25 quit"}},
+        // Up to a tick behind, each tick still runs at its own millisecond.
+        TimeCase{"just under a tick behind",
+                 false,
+                 {{Act::Timer, 19}, {Act::Key, 29}},
+                 {10, 20},
+                 {"29 press z", "29 quit"}},
+        TimeCase{"a tick behind",
+                 false,
+                 {{Act::Timer, 20}, {Act::Key, 31}},
+                 {20, 30},
+                 {"20 late 0", "31 press z", "31 quit"}},
+        TimeCase{"behind several times in a row",
+                 false,
+                 {{Act::Timer, 35}, {Act::Timer, 60}, {Act::Timer, 70}},
+                 {35, 60, 70},
+                 {"35 late 0", "60 late 35", "71 quit"}},
+        // While the clock is held (a message box, a minimised level) the flow's time stands
+        // still: nothing is late after it, and a key meanwhile comes where the clock stopped.
+        TimeCase{"across a held clock",
+                 false,
+                 {{Act::Timer, 10},
+                  {Act::Hold, 12},
+                  {Act::Key, 3000},
+                  {Act::Release, 5012},
+                  {Act::Timer, 5020},
+                  {Act::Key, 5021}},
+                 {10, 20},
+                 {"12 press z", "21 press z", "21 quit"}},
+        // A key in the millisecond a level opens is handled in it, before the level's first
+        // tick.
+        TimeCase{
+            "at a level's opening",
+            true,
+            {{Act::ClickNext, 0},
+             {Act::ClickKill, 1000},
+             {Act::Key, 1000},
+             {Act::Timer, 1012},
+             {Act::Timer, 1040}},
+            {1010, 1040},
+            {"0 click next", "1000 click kill", "1000 press z", "1040 late 1010", "1041 quit"}}),
+    ByName{});
+
+// The recording stops once and nothing more is written after it, however play ends.
+TEST(PlayDriver, StopsOnce) {
+    Played game;
+    game.driver.enter([&] { game.flow.startAtLevel(1); });
+    game.act({Act::Timer, 10});
+    EXPECT_TRUE(game.driver.stop());
+    EXPECT_FALSE(game.driver.stop());
+    game.act({Act::Key, 15});
+    game.act({Act::Timer, 50});
+    EXPECT_EQ(game.ticks, std::vector<std::int64_t>{10});
+    EXPECT_EQ(game.recorded(), std::vector<std::string>{"11 quit"});
+}
+
+}  // namespace
+}  // namespace dovavu::test
