@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "content/title_layout.h"
@@ -21,20 +24,23 @@
 namespace dovavu {
 namespace {
 
-// A control's designed place in logical pixels.
-QRect pixelBox(const TwipsBox& b) {
-    return {pixelsFromTwips(b.left), pixelsFromTwips(b.top), pixelsFromTwips(b.width),
-            pixelsFromTwips(b.height)};
+// A control's designed place in logical pixels, on a window drawn at the given scale.
+QRect pixelBox(const TwipsBox& b, double scale) {
+    const auto at = [scale](int twips) {
+        return static_cast<int>(std::lround(pixelsFromTwips(twips) * scale));
+    };
+    return {at(b.left), at(b.top), at(b.width), at(b.height)};
 }
 
 // The story's font. Linux rarely has it; Comic Neue is drawn to match it, so the label still asks
 // for Comic Sans MS and the font system puts Comic Neue in its place when it is missing. A
 // substitute is only tried after the family itself: no need to list every installed font first,
 // which would hold up the title window.
-QFont storyFont() {
+QFont storyFont(double scale) {
     const QString family = QStringLiteral("Comic Sans MS");
     QFont::insertSubstitution(family, QStringLiteral("Comic Neue"));
     QFont font(family, 24, QFont::Normal, false);
+    font.setPointSizeF(24 * scale);
     font.setUnderline(false);
     font.setStrikeOut(false);
     return font;
@@ -46,9 +52,9 @@ constexpr int kCaptionMargin = 4;
 // The buttons were laid out for the small dialog font of the game's era, 8 points. A desktop font
 // drawn wider at that size (and "Controls------------>>>" nearly fills its button) is made smaller
 // until the caption fits with a margin: the buttons keep their designed size.
-void fitCaption(QPushButton& button) {
+void fitCaption(QPushButton& button, double scale) {
     QFont font = button.font();
-    font.setPointSizeF(8);
+    font.setPointSizeF(8 * scale);
     QStyleOptionButton option;
     option.initFrom(&button);
     option.rect = button.rect();
@@ -56,19 +62,17 @@ void fitCaption(QPushButton& button) {
     const int room =
         button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width() -
         2 * kCaptionMargin;
-    while (font.pointSizeF() > 5 && QFontMetrics(font).horizontalAdvance(button.text()) > room) {
+    while (font.pointSizeF() > 5 * scale &&
+           QFontMetrics(font).horizontalAdvance(button.text()) > room) {
         font.setPointSizeF(font.pointSizeF() - 0.25);
     }
     button.setFont(font);
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption,
-                        const TwipsBox& place) {
+QPushButton* makeButton(QWidget* parent, const char* name, std::string_view caption) {
     auto* button = new QPushButton(text(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(pixelBox(place));
     button->setAutoDefault(false);
-    fitCaption(*button);
     return button;
 }
 
@@ -122,8 +126,6 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
 
     label1_ = new QLabel(text(kStoryFirst), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(pixelBox(layout.label1));
-    label1_->setFont(storyFont());
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -132,18 +134,17 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     image1_->setObjectName(QStringLiteral("Image1"));
     image1_->setPicture(QStringLiteral(":/pictures/villain.png"),
                         QStringLiteral(":/pictures/villain@2x.png"));
-    image1_->setGeometry(QRect(pixelBox(layout.image1).topLeft(), image1_->picture().size()));
 
-    command1_ = makeButton(this, "Command1", kNextCaption, layout.command1);
-    command2_ = makeButton(this, "Command2", kKillCaption, layout.command2);
+    command1_ = makeButton(this, "Command1", kNextCaption);
+    command2_ = makeButton(this, "Command2", kKillCaption);
     command2_->hide();
     command2_->raise();  // in front of Command1, which it hides once shown
-    command3_ = makeButton(this, "Command3", kControlsCaption, layout.command3);
+    command3_ = makeButton(this, "Command3", kControlsCaption);
 
     // Right of the client area: only a widened window shows it.
     image2_ = new DesignPicture(this);
     image2_->setObjectName(QStringLiteral("Image2"));
-    image2_->setGeometry(pixelBox(layout.image2));
+    placeControls();
 
     setTabOrder(command1_, command2_);
     setTabOrder(command2_, command3_);
@@ -200,8 +201,61 @@ void TitleWindow::apply(const TitleState& state) {
 
 void TitleWindow::widen() {
     showControls();
+    widened_ = true;
+    fitScreen();
     const int frame = frameGeometry().width() - width();
-    resize(pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame, height());
+    const int width = static_cast<int>(
+        std::lround((pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame) * scale_));
+    resize(width, scale_ < 1 ? designedSize().height() : height());
+}
+
+// Every control at its designed place, drawn at the window's scale.
+void TitleWindow::placeControls() {
+    const TitleLayout& layout = kTitleLayout;
+    label1_->setGeometry(pixelBox(layout.label1, scale_));
+    label1_->setFont(storyFont(scale_));
+    // The villain at its own size, scaled with the window.
+    const QSize villain = image1_->picture().size() * scale_;
+    image1_->setGeometry(QRect(pixelBox(layout.image1, scale_).topLeft(), villain));
+    for (const auto& [button, place] :
+         {std::pair{command1_, layout.command1}, std::pair{command2_, layout.command2},
+          std::pair{command3_, layout.command3}}) {
+        button->setGeometry(pixelBox(place, scale_));
+        fitCaption(*button, scale_);
+    }
+    image2_->setGeometry(pixelBox(layout.image2, scale_));
+}
+
+// The designed client area at the window's scale: the widened one once widened.
+QSize TitleWindow::designedSize() const {
+    const int frame = frameGeometry().width() - width();
+    const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame
+                                  : pixelsFromTwips(kTitleLayout.clientWidth);
+    return {static_cast<int>(std::lround(width * scale_)),
+            static_cast<int>(std::lround(pixelsFromTwips(kTitleLayout.clientHeight) * scale_))};
+}
+
+// On a screen too small for the window (a small or a high-density one, panels taken off), its
+// content is drawn smaller as a whole, as a level scene is, until the frame fits; never larger.
+void TitleWindow::fitScreen() {
+    const QScreen* on = screen();
+    if (on == nullptr) {
+        return;
+    }
+    const QSize room = on->availableGeometry().size();
+    const QSize frame = frameGeometry().size() - size();
+    const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame.width()
+                                  : pixelsFromTwips(kTitleLayout.clientWidth);
+    const double height = pixelsFromTwips(kTitleLayout.clientHeight);
+    const double scale = std::clamp(
+        std::min((room.width() - frame.width()) / width, (room.height() - frame.height()) / height),
+        0.1, 1.0);
+    if (scale == scale_) {
+        return;
+    }
+    scale_ = scale;
+    placeControls();
+    resize(designedSize());
 }
 
 // Most players never widen the window: the controls picture is decoded only when it first comes
@@ -213,6 +267,21 @@ void TitleWindow::showControls() {
     }
     image2_->setPicture(QStringLiteral(":/pictures/controls.png"),
                         QStringLiteral(":/pictures/controls@2x.png"));
+}
+
+void TitleWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!screenHeard_ && windowHandle() != nullptr) {
+        screenHeard_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitScreen(); });
+    }
+    fitScreen();
+}
+
+// The frame arrives from the window manager after the window is shown, with a move.
+void TitleWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fitScreen();
 }
 
 void TitleWindow::resizeEvent(QResizeEvent* event) {

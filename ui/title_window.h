@@ -60,6 +60,8 @@ class TitleWindow : public QWidget {
     void widen();
 
     QPushButton* button(TitleButton which) const;
+    // How much smaller than designed the window is drawn: 1 wherever it fits the screen.
+    double scale() const { return scale_; }
 
   signals:
     // The window has been painted for the first time: what can wait until the player sees it
@@ -71,9 +73,14 @@ class TitleWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void showControls();
+    void placeControls();
+    void fitScreen();
+    QSize designedSize() const;
 
     Handlers handlers_;
     QLabel* label1_;
@@ -83,8 +90,10 @@ class TitleWindow : public QWidget {
     QPushButton* command3_;
     DesignPicture* image2_;
     std::optional<QPoint> leftAt_;
-    QRect leftClient_;  // where the window was when play began
     bool painted_ = false;
+    double scale_ = 1.0;  // below 1 where the screen is too small for the window
+    bool widened_ = false;
+    bool screenHeard_ = false;
 };
 
 }  // namespace dovavu

@@ -4,8 +4,10 @@
 // designed scene, which shows the whole scene shrunk.
 
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,7 @@ class ScreensTest : public QObject {
     void titlePicturesAtTheScreensDensity();
     void companionsComeOnlyFromBesideThePicture();
     void smallScreenShowsTheWholeScene();
+    void titleFitsTheScreen();
 };
 
 namespace {
@@ -212,6 +215,49 @@ void ScreensTest::smallScreenShowsTheWholeScene() {
     // Back on a screen where the scene fits, nothing is scaled.
     window->showNormal();
     QTRY_COMPARE(window->sceneScale(), 1.0);
+}
+
+}  // namespace dovavu::test
+
+namespace dovavu::test {
+
+// Where the screen has less room than the title window was designed for, the window is drawn
+// smaller as a whole, narrow and widened, and its buttons still take clicks and keys.
+void ScreensTest::titleFitsTheScreen() {
+    GameFixture f;
+    TitleWindow& form = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize room = form.screen()->availableGeometry().size();
+    const auto fits = [&] {
+        const QSize frame = form.frameGeometry().size();
+        return frame.width() <= room.width() && frame.height() <= room.height();
+    };
+    const bool designedFits = room.width() >= 367 && room.height() >= 566;
+    QVERIFY(fits());
+    QCOMPARE(form.scale() == 1.0, designedFits);
+    // Every control keeps its designed place in the smaller window.
+    auto* controls = form.findChild<QPushButton*>(QStringLiteral("Command3"));
+    QVERIFY(controls != nullptr);
+    QVERIFY(std::abs(controls->x() - 232 * form.scale()) <= 1);
+    QVERIFY(std::abs(controls->y() - 520 * form.scale()) <= 1);
+    QVERIFY(std::abs(controls->width() - 121 * form.scale()) <= 1);
+
+    QTest::mouseClick(controls, Qt::LeftButton);
+    QTRY_VERIFY(form.width() > 367 * form.scale());
+    QVERIFY(fits());
+    QCOMPARE(form.scale() == 1.0, room.width() >= 890 && room.height() >= 566);
+    auto* picture = form.findChild<QWidget*>(QStringLiteral("Image2"));
+    QVERIFY(picture->geometry().right() < form.width());
+
+    // The smaller buttons take clicks, and the keyboard still starts play from the button that
+    // has the focus.
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+             QString::fromLatin1(kStorySecond.data(), kStorySecond.size()));
+    QCOMPARE(QApplication::focusWidget(),
+             form.findChild<QPushButton*>(QStringLiteral("Command2")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f.game.flow().levelOpen(1));
 }
 
 }  // namespace dovavu::test
