@@ -61,7 +61,7 @@ BENCHMARK(BM_OneSecondOfPlay);
 class NoWindows final : public WindowHost {
   public:
     std::int64_t nowMs() const override { return now; }
-    void showMessage(std::string_view) override {}
+    bool showMessage(std::string_view) override { return true; }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}

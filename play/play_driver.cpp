@@ -22,6 +22,26 @@ void PlayDriver::release() {
     }
 }
 
+void PlayDriver::messageOpened() {
+    hold();
+    inMessage_ = true;
+}
+
+void PlayDriver::messageClosed() {
+    inMessage_ = false;
+    release();
+}
+
+bool PlayDriver::quitsInMessage() const {
+    return events_ != nullptr && next_ && next_->kind == ScriptEvent::Kind::Quit &&
+           next_->inMessage && next_->ms == now_;
+}
+
+bool PlayDriver::messageEndsPlay() {
+    quitInMessage_ = quitInMessage_ || quitsInMessage();
+    return quitInMessage_;
+}
+
 std::int64_t PlayDriver::flowClock() const {
     if (!hooks_.clock) {
         return 0;
@@ -150,8 +170,13 @@ bool PlayDriver::stop() {
     if (stopped_) {
         return false;
     }
-    // Right after the last thing the flow did, so that the simulator stops where the game did.
-    record({.ms = std::max(lastInput_, lastRun_ + 1), .kind = ScriptEvent::Kind::Quit});
+    // Right after the last thing the flow did, so that the simulator stops where the game did;
+    // or in the message box the game ended in.
+    if (inMessage_) {
+        record({.ms = now_, .kind = ScriptEvent::Kind::Quit, .inMessage = true});
+    } else {
+        record({.ms = std::max(lastInput_, lastRun_ + 1), .kind = ScriptEvent::Kind::Quit});
+    }
     stopped_ = true;
     return true;
 }
@@ -197,18 +222,29 @@ bool PlayDriver::playScript(std::int64_t upTo) {
         const std::int64_t at = stop_;
         bool quit = false;
         step(at, [this, at, &quit] {
-            for (; next_ && next_->ms == at; advance()) {
-                if (next_->kind == ScriptEvent::Kind::Quit) {
+            // The event after the one played is known while it plays: a message box it shows
+            // may be where the game ended.
+            while (next_ && next_->ms == at && !quitsInMessage()) {
+                const ScriptEvent event = *next_;
+                advance();
+                if (event.kind == ScriptEvent::Kind::Quit) {
                     quit = true;
                     return;
                 }
-                playEvent(flow_, *next_, now_, frame_);
+                playEvent(flow_, event, now_, frame_);
+                if (quitInMessage_) {
+                    quit = true;
+                    return;
+                }
             }
             // Every timer due before this millisecond has run at its own, but those a late line
             // ahead holds.
             if (!held(at)) {
                 flow_.advanceTo(at);
             }
+            // Ended in a message box, or said to end in one that never showed: nothing comes
+            // after this millisecond.
+            quit = quitInMessage_ || quitsInMessage();
         });
         if (stopped_ || quit || !next_ || flow_.ended()) {
             return false;
@@ -229,7 +265,7 @@ std::int64_t PlayDriver::nextStop(std::int64_t after) const {
 }
 
 std::optional<std::int64_t> PlayDriver::wait() const {
-    if (stopped_) {
+    if (stopped_ || holds_ > 0) {
         return std::nullopt;
     }
     const std::int64_t due = events_ != nullptr ? stop_ : flow_.nextDue();

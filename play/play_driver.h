@@ -61,6 +61,14 @@ class PlayDriver {
     void release();
     std::int64_t flowClock() const;
 
+    // A message box opens and closes: the clock stands still meanwhile, and a play that stops
+    // while it is open is recorded as ended in it.
+    void messageOpened();
+    void messageClosed();
+    // Asked as a message box shows: whether the script says the game ended in it. Then it ends
+    // there: nothing more of the step shows.
+    bool messageEndsPlay();
+
     // Runs one step of the flow (e.g. the start of play) at the millisecond an input would be
     // handled at.
     void enter(const std::function<void()>& action);
@@ -81,7 +89,7 @@ class PlayDriver {
     bool playScript(std::int64_t upTo);
 
     // How long until something is due, in milliseconds of the flow's clock; nothing when nothing
-    // is.
+    // is, or while the clock is held.
     std::optional<std::int64_t> wait() const;
 
     // Play ends: the recording gets its quit line, right after the last thing the flow did, and
@@ -99,6 +107,7 @@ class PlayDriver {
     void lookAhead();
     std::int64_t nextStop(std::int64_t after) const;
     bool held(std::int64_t due) const;
+    bool quitsInMessage() const;
 
     GameFlow& flow_;
     FrameGeometry frame_;
@@ -112,6 +121,8 @@ class PlayDriver {
     std::int64_t lastInput_ = 0;
     std::int64_t held_ = 0;  // how long the flow's clock has stood still, before the hold now
     int holds_ = 0;
+    bool inMessage_ = false;
+    bool quitInMessage_ = false;  // a script's play ended in a message box
     std::int64_t heldSince_ = 0;
 
     EventSource* events_ = nullptr;

@@ -164,8 +164,11 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
             throw fail("no button " + quoteLine(button) + " (next, kill or controls)");
         }
     } else if (verb == "quit") {
-        wantFields(2, "<ms> quit");
+        if (f.size() != 2 && (f.size() != 3 || f[2] != "message")) {
+            throw fail("expected \"<ms> quit\" or \"<ms> quit message\"");
+        }
         event.kind = ScriptEvent::Kind::Quit;
+        event.inMessage = f.size() == 3;
     } else if (verb == "frame") {
         wantFields(4, "<ms> frame <top> <height>");
         const auto top = realNumber(f[2]);
@@ -356,7 +359,7 @@ std::string scriptLine(const ScriptEvent& event) {
             line += " click controls";
             break;
         case ScriptEvent::Kind::Quit:
-            line += " quit";
+            line += event.inMessage ? " quit message" : " quit";
             break;
         case ScriptEvent::Kind::Frame:
             line += " frame ";

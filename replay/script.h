@@ -34,6 +34,8 @@ struct ScriptEvent {
     double frameTop = 0;    // twips, of Frame
     double frameHeight = 0;
     std::int64_t since = 0;  // of Late: the last millisecond whose timers ran on time
+    // Of Quit: the game ended while the message box shown in this millisecond was open.
+    bool inMessage = false;
     bool operator==(const ScriptEvent&) const = default;
 };
 

@@ -228,15 +228,18 @@ std::int64_t GameFlow::nextDue() const {
     return next;
 }
 
-// The message comes first; the windows change only after the player has closed it.
+// The message comes first; the windows change only after the player has closed it. A game ended
+// while the message was open (its window closed) only lets the level go.
 void GameFlow::react(int n, Outcome outcome) {
+    const LevelDesign& design = levelDesign(n);
+    if (!host_.showMessage(outcome == Outcome::Defeat ? kDefeatText : design.victoryText)) {
+        closeLevel(n);
+        return;
+    }
     if (outcome == Outcome::Defeat) {
-        host_.showMessage(kDefeatText);
         setTitleEnabled(true);
         setTitleVisible(true);
     } else {
-        const LevelDesign& design = levelDesign(n);
-        host_.showMessage(design.victoryText);
         if (design.nextLevel == 0) {
             endProgram();
             return;

@@ -44,8 +44,9 @@ class WindowHost {
   public:
     virtual ~WindowHost() = default;
     virtual std::int64_t nowMs() const = 0;
-    // A modal message box with a single OK button; returns when the player has closed it.
-    virtual void showMessage(std::string_view text) = 0;
+    // A modal message box with a single OK button; returns when the player has closed it. False
+    // when the game ended while it was open (its window closed): nothing more is shown.
+    virtual bool showMessage(std::string_view text) = 0;
     // The title window's state changed: bring the window in line with it.
     virtual void titleChanged(const TitleState& title) = 0;
     virtual void widenTitle() = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/captions.h"
+#include "ui/message_box.h"
 
 namespace dovavu {
 namespace {
@@ -83,24 +84,15 @@ Game::Game(GameOptions options)
 
 Game::~Game() = default;
 
-// A modal box with the text and a single OK button, under the program's name; one of a replay
-// closes itself after closeAfterMs. The game keeps hold of it while it is open: a window that
-// goes away meanwhile takes the box with it.
+// Over the level window that is shown, or the title window.
 void Game::messageBox(const QString& message, int closeAfterMs) {
-    QMessageBox box;
-    // The game's own name, as the title window's caption spells it.
-    box.setWindowTitle(text(kTitleCaption));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());  // some styles put one on the button
-    if (closeAfterMs > 0) {
-        QTimer::singleShot(closeAfterMs, &box, &QMessageBox::accept);
+    QWidget* over = title_->isVisible() ? title_.get() : nullptr;
+    for (const auto& window : levels_) {
+        if (window && window->isVisible()) {
+            over = window.get();
+        }
     }
-    box_ = &box;
-    box.exec();
-    box_ = nullptr;
+    showMessageBox(box_, over, message, closeAfterMs);
 }
 
 // The title window and the open level windows; never a message box.
@@ -263,16 +255,21 @@ std::int64_t Game::nowMs() const {
     return driver_.now();
 }
 
-void Game::showMessage(std::string_view message) {
+bool Game::showMessage(std::string_view message) {
     if (trace_ != nullptr) {
         trace_->message(driver_.now(), message);
+    }
+    // A replay of a game that was closed with this box open ends here too.
+    if (over_ || driver_.messageEndsPlay()) {
+        return false;
     }
     // The level timer stays unarmed until this step of the flow returns: nothing moves behind
     // the box, and the reaction cannot start again. The flow's clock stands still meanwhile.
     refreshLevels();
-    driver_.hold();
+    driver_.messageOpened();
     messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
-    driver_.release();
+    driver_.messageClosed();
+    return !over_;
 }
 
 // Once the game has ended (a window closed while a message box was open) the rest of the
@@ -311,6 +308,16 @@ void Game::levelOpened(int n, const Level& level) {
             .keyPress =
                 [this](int code) { input({.kind = ScriptEvent::Kind::Press, .value = code}); },
             .closedByUser = [this] { endNow(ExitStatus::Ok); },
+            // Nothing moves while the player cannot see it.
+            .minimised =
+                [this](bool minimised) {
+                    if (minimised) {
+                        driver_.hold();
+                    } else {
+                        driver_.release();
+                    }
+                    arm();
+                },
         });
 }
 

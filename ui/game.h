@@ -83,7 +83,7 @@ class Game final : public QObject, private WindowHost {
   private:
     // The game's windows as the flow asks for them.
     std::int64_t nowMs() const override;
-    void showMessage(std::string_view text) override;
+    bool showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override;
     void levelOpened(int n, const Level& level) override;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/level_window.h"
 
+#include <QGuiApplication>
+
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -78,7 +80,13 @@ LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, PictureLook
 
 FrameGeometry LevelWindow::frameInSceneUnits() const {
     const QRect frame = frameGeometry();
-    return {twipsFromPixels(frame.top()) / scale_, twipsFromPixels(frame.height()) / scale_};
+    // A Wayland client cannot know where its window is, and Qt puts its own title bar above a
+    // maximised one: the top counts as 0, as for a maximised window at the top of an X screen,
+    // so that the same screen gives the same fall limit on both.
+    static const bool placed =
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const double top = placed ? twipsFromPixels(frame.top()) / scale_ : 0.0;
+    return {top, twipsFromPixels(frame.height()) / scale_};
 }
 
 void LevelWindow::rescale() {
@@ -102,6 +110,13 @@ void LevelWindow::resizeEvent(QResizeEvent* event) {
 void LevelWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         rescale();
+        const bool minimised = (windowState() & Qt::WindowMinimized) != 0;
+        if (minimised != minimised_) {
+            minimised_ = minimised;
+            if (handlers_.minimised) {
+                handlers_.minimised(minimised);
+            }
+        }
     }
     QWidget::changeEvent(event);
 }

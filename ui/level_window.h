@@ -21,6 +21,8 @@ class LevelWindow : public QWidget {
         std::function<void(int keyCode)> keyUp;
         std::function<void(int charCode)> keyPress;
         std::function<void()> closedByUser;
+        // The window was minimised (true) or shown again (false).
+        std::function<void(bool)> minimised;
     };
 
     // The window over an open level; created at the designed client rectangle, disabled, not
@@ -58,6 +60,7 @@ class LevelWindow : public QWidget {
     SceneLook requested_;
     QSize designed_;  // the designed client area, pixels
     double scale_ = 1.0;
+    bool minimised_ = false;
 };
 
 }  // namespace dovavu

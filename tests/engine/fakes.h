@@ -123,8 +123,9 @@ class FakeHost final : public WindowHost {
     explicit FakeHost(std::vector<std::string>& log) : log(log) {}
 
     std::int64_t nowMs() const override { return now; }
-    void showMessage(std::string_view text) override {
+    bool showMessage(std::string_view text) override {
         log.push_back("message " + std::string(text));
+        return !closedInMessage;
     }
     void titleChanged(const TitleState& t) override {
         log.push_back(std::string("title") + (t.visible ? " shown" : " hidden") +
@@ -146,6 +147,7 @@ class FakeHost final : public WindowHost {
     std::vector<std::string>& log;
     std::int64_t now = 0;
     std::map<int, FrameGeometry> frames;
+    bool closedInMessage = false;  // the game ends while a message box is open
 };
 
 // Every variable of the level state, to compare two states as a whole.

@@ -82,7 +82,7 @@ class Played final : public WindowHost {
     }
 
     std::int64_t nowMs() const override { return driver.now(); }
-    void showMessage(std::string_view) override {}
+    bool showMessage(std::string_view) override { return true; }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}

@@ -22,6 +22,16 @@ struct SeenBox {
     int buttons;
 };
 
+// The game's message box that is open, if any.
+inline QMessageBox* openMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
 // Answers each message box with its OK button, noting what it showed.
 class BoxAnswerer : public QObject {
   public:
@@ -35,8 +45,8 @@ class BoxAnswerer : public QObject {
 
   private:
     void answer() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) {
+        QMessageBox* box = openMessageBox();
+        if (box == nullptr) {
             return;
         }
         seen.push_back({box->windowTitle(), box->text(), box->icon(),

@@ -254,8 +254,7 @@ void ScreensTest::titleFitsTheScreen() {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(form.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
              QString::fromLatin1(kStorySecond.data(), kStorySecond.size()));
-    QCOMPARE(QApplication::focusWidget(),
-             form.findChild<QPushButton*>(QStringLiteral("Command2")));
+    QCOMPARE(QApplication::focusWidget(), form.findChild<QPushButton*>(QStringLiteral("Command2")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(f.game.flow().levelOpen(1));
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "game_fixture.h"
 #include "ui/game.h"
 
 namespace dovavu::test {
@@ -36,7 +37,7 @@ class Player : public QObject {
 
   private:
     void play() {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (QMessageBox* box = openMessageBox()) {
             QStringList shown;
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w != box && w->isVisible() && !w->objectName().isEmpty()) {

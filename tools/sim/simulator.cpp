@@ -26,8 +26,9 @@ void Simulator::run(EventSource& script, EventSource& ahead) {
     driver_.playScript(PlayDriver::kForever);
 }
 
-void Simulator::showMessage(std::string_view text) {
+bool Simulator::showMessage(std::string_view text) {
     trace_.message(driver_.now(), text);
+    return !driver_.messageEndsPlay();
 }
 
 void Simulator::titleChanged(const TitleState& title) {

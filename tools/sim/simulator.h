@@ -38,7 +38,7 @@ class Simulator final : public WindowHost {
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
     std::int64_t nowMs() const override { return driver_.now(); }
-    void showMessage(std::string_view text) override;
+    bool showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override {}
     void levelOpened(int n, const Level& level) override;
