@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/captions.h"
+#include "ui/end_signals.h"
 #include "ui/message_box.h"
 
 namespace dovavu {
@@ -122,6 +123,10 @@ LevelWindow* Game::levelWindow(int n) const {
 
 void Game::enter(const std::function<void()>& action) {
     guarded([this, &action] { driver_.enter(action); });
+}
+
+void Game::close() {
+    endNow(ExitStatus::Ok);
 }
 
 void Game::tick() {
@@ -397,6 +402,8 @@ int runGame(GameOptions options) {
     QObject::connect(&game.titleWindow(), &TitleWindow::firstPainted, &game, [] {
         QTimer::singleShot(0, [] { QApplication::setWindowIcon(gameIcon()); });
     });
+    // Ended from outside as by the close button: exit status 0, the recording's quit line.
+    const EndSignals endSignals([&game] { game.close(); });
     game.start();
     return QApplication::exec();
 }

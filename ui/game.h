@@ -70,6 +70,9 @@ class Game final : public QObject, private WindowHost {
     // a replay: the script's events and timers due by now, as the simulator plays them.
     void tick();
 
+    // Ends the game as closing one of its windows does.
+    void close();
+
     GameFlow& flow() { return flow_; }
     TitleWindow& titleWindow() { return *title_; }
     // Level n's window, or null while the level is closed; n outside 1 to 6 throws
