@@ -40,6 +40,8 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     const Rect& hero = scene.image1.box;
     sword.x2 = stored(static_cast<double>(hero.width) + hero.left - kGripInset);
     sword.y2 = stored(static_cast<double>(hero.height) / 2 + hero.top);
+    // Every pose below reads the grip back from the line: far out, where a float misses twips,
+    // the tip follows the rounded grip, not the exact sum.
 
     if (state.swingActive == 0 && state.thrustActive == 0) {
         sword.x1 = stored(sword.x2 + kRestDx);

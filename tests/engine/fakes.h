@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,12 +30,15 @@
 
 namespace dovavu {
 
-// Readable failure messages for the scene's values.
+// Readable failure messages for the scene's values, every float to its last digit: far from the
+// origin two positions a float apart would otherwise print the same.
 inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "}";
+    *os << std::setprecision(std::numeric_limits<float>::max_digits10) << "{" << r.left << ", "
+        << r.top << ", " << r.width << " x " << r.height << "}";
 }
 inline void PrintTo(const Line& l, std::ostream* os) {
-    *os << "{tip " << l.x1 << ", " << l.y1 << "; grip " << l.x2 << ", " << l.y2 << "}";
+    *os << std::setprecision(std::numeric_limits<float>::max_digits10) << "{tip " << l.x1 << ", "
+        << l.y1 << "; grip " << l.x2 << ", " << l.y2 << "}";
 }
 inline void PrintTo(const Picture& p, std::ostream* os) {
     *os << (p.builtIn == BuiltIn::None ? "\"" + p.file + "\"" : "built-in picture");
