@@ -18,13 +18,13 @@ Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
 }
 
 Level::Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
-             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt, int tickMs)
+             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt)
     : design_(design),
       state_(state),
       pictures_(pictures),
       random_(random),
       window_(window),
-      timers_(openedAt, tickMs) {
+      timers_(openedAt) {
     scene_.image1 = {design.image1, Picture::design(BuiltIn::Hero), false};
     scene_.sword = design.sword;
     for (int i = 0; i < kEnemyCount; ++i) {

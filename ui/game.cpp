@@ -28,7 +28,7 @@ Game::Game(GameOptions options)
     : clock_(std::move(options.clock)),
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
-      flow_(*this, pictures_, random_, kTickMs),
+      flow_(*this, pictures_, random_),
       recorder_(options.recorder),
       trace_(options.trace),
       replay_(options.replay),

@@ -187,7 +187,7 @@ struct ByName {
 // opening, the keys and the timers.
 struct OpenLevel {
     explicit OpenLevel(int n, LevelState initial = {}) : state(initial) {
-        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0, kTickMs);
+        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0);
     }
     const Scene& scene() const { return level->scene(); }
     const Rect& hero() const { return scene().image1.box; }
@@ -204,7 +204,7 @@ struct OpenLevel {
 // that a test can put anything anywhere and hand them to the rules' functions directly.
 struct Rules {
     explicit Rules(int n, LevelState initial = {}) : design(levelDesign(n)), state(initial) {
-        opened_ = std::make_unique<Level>(design, state, pictures, random, view, 0, kTickMs);
+        opened_ = std::make_unique<Level>(design, state, pictures, random, view, 0);
         scene = opened_->scene();
         timers = opened_->timers();
     }
@@ -236,7 +236,7 @@ struct Rules {
     ScriptedRandom random;
     FakeWindowView view;
     Scene scene;
-    Scheduler timers{0, kTickMs};
+    Scheduler timers{0};
 
   private:
     std::unique_ptr<Level> opened_;

@@ -8,7 +8,7 @@ namespace dovavu::sim {
 Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
     : options_(options),
       trace_(trace),
-      flow_(*this, pictures, random_, kTickMs),
+      flow_(*this, pictures, random_),
       frame_{options.frameTop, options.frameHeight} {
     if (options_.detail == TraceDetail::Full) {
         flow_.setFrameObserver([this](int n, const Level& level) {
