@@ -11,9 +11,6 @@
 
 namespace dovavu {
 
-// How thick the window draws the sword's line, in pixels.
-inline constexpr int kSwordThicknessPixels = 5;
-
 // The grip sits this far left of the hero's right edge, at half the hero's height.
 inline constexpr double kGripInset = 300;
 // At rest the tip points up and forward: this far right of and above the grip.
