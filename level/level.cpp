@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/level.h"
 
+#include <string>
+
+#include "content/picture_names.h"
+
 namespace dovavu {
-namespace {
-
-// Every enemy shows this picture from the opening on.
-constexpr const char* kEnemyPicture = "blib.bmp";
-
-}  // namespace
 
 Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
                   PictureLoader& pictures, const LevelWindowView& window) {
@@ -46,9 +44,10 @@ void Level::load() {
         state_.leftHeld = 0;
         state_.rightHeld = 0;
     }
+    const std::string enemy{kEnemyPicture};
     for (int i = 0; i < kEnemyCount; ++i) {
         state_.enemyDead[static_cast<std::size_t>(i)] = kAlive;
-        loadPicture(scene_.blib[static_cast<std::size_t>(i)], kEnemyPicture, pictures_);
+        loadPicture(scene_.blib[static_cast<std::size_t>(i)], enemy, pictures_);
     }
     scene_.image1.box.left = design_.image1.left;
     scene_.image1.box.top = design_.image1.top;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/picture_names.h"
 #include "level/stored.h"
 
 namespace dovavu {
@@ -67,7 +68,7 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     }
 
     // Read again on every tick the tip stays inside, so the name is made once.
-    static const std::string dead = kDeadPicture;
+    static const std::string dead{kDeadEnemyPicture};
     for (int i = 0; i < kEnemyCount; ++i) {
         Image& enemy = scene.blib[static_cast<std::size_t>(i)];
         if (tipInside(sword, enemy.box)) {

@@ -30,9 +30,6 @@ inline constexpr double kThrustReach = 300;
 inline constexpr double kThrustDrop = 300;
 inline constexpr std::int16_t kThrustStart = 50;
 
-// What a killed enemy shows.
-inline constexpr const char* kDeadPicture = "blibdead.bmp";
-
 // "c": a swing, unless one is already under way; it ends a thrust at once.
 void startSwing(LevelState& state);
 // "x": a thrust, unless one is already under way; it ends a swing at once.
