@@ -504,10 +504,9 @@ namespace {
 // The blib's face at every size drawn for the desktop, so nothing is scaled from one picture.
 QIcon gameIcon() {
     QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
-        icon.addFile(
-            QStringLiteral(":/icons/hicolor/%1x%1/apps/io.github.dovavu.Dovavu.png").arg(size),
-            QSize(size, size));
+    for (const int size : {DOVAVU_ICON_SIZES}) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/" DOVAVU_APP_ID ".png").arg(size),
+                     QSize(size, size));
     }
     return icon;
 }

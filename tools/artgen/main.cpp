@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kIconSizes[] = {16, 22, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {DOVAVU_ICON_SIZES};
 
 // A picture file's name as Qt spells it.
 QString fileName(std::string_view name) {
@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
                        artgen::drawControls(2), artgen::writePng});
     for (std::size_t i = 0; i < std::size(kIconSizes); ++i) {
         outputs.push_back(
-            {icons.filePath(iconFolders[i] + QStringLiteral("/io.github.dovavu.Dovavu.png")),
+            {icons.filePath(iconFolders[i] + QStringLiteral("/" DOVAVU_APP_ID ".png")),
              artgen::drawIcon(kIconSizes[i]), artgen::writeIconPng});
     }
 
