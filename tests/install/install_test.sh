@@ -18,10 +18,6 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -125,9 +121,6 @@ sim_from_elsewhere() {
 }
 
 check_run() {
-    [ "$DOVAVU_DATADIR_SEARCH" = yes ] ||
-        skip "the picture reader does not look in <prefix>/share/dovavu yet"
-
     sim_from_elsewhere "$prefix/bin"
 
     local out status=0
