@@ -33,7 +33,7 @@ void BM_FrameTick(benchmark::State& st) {
     OpenWindow window;
     LevelState state;
     const LevelDesign& design = levelDesign(static_cast<int>(st.range(0)));
-    const Level level(design, state, pictures, random, window, 0, kTickMs);
+    const Level level(design, state, pictures, random, window, 0);
     Scene scene = level.scene();
     startSwing(state);
     for (auto _ : st) {
@@ -49,7 +49,7 @@ void BM_OneSecondOfPlay(benchmark::State& st) {
     OpenWindow window;
     for (auto _ : st) {
         LevelState state;
-        Level level(levelDesign(1), state, pictures, random, window, 0, kTickMs);
+        Level level(levelDesign(1), state, pictures, random, window, 0);
         for (std::int64_t t = 1; t <= 1000; ++t) {
             benchmark::DoNotOptimize(level.advanceTo(t));
         }
@@ -80,7 +80,7 @@ void BM_OneSecondThroughTheFlow(benchmark::State& st) {
     StandardRandom random;
     for (auto _ : st) {
         NoWindows host;
-        GameFlow flow(host, pictures, random, kTickMs);
+        GameFlow flow(host, pictures, random);
         flow.startAtLevel(1);
         std::int64_t input = 100;
         while (host.now < 1000) {

@@ -39,7 +39,7 @@ struct Play {
         StandardRandom random;
         OpenWindow window;
         LevelState state;
-        Level level(levelDesign(1), state, files, random, window, 0, kTickMs);
+        Level level(levelDesign(1), state, files, random, window, 0);
         level.keyDown(kKeyRight);
         SceneLook shown = sceneLook(level.scene(), lookup);
         for (int tick = 1; tick <= 300; ++tick) {

@@ -7,6 +7,10 @@
 
 #include <QGuiApplication>
 
+#include <array>
+#include <string_view>
+
+#include "content/picture_names.h"
 #include "pictures/picture_files.h"
 
 namespace {
@@ -14,10 +18,11 @@ namespace {
 using namespace dovavu;
 
 // The hero's walk pictures, the enemies' and the one read on every tick a blib lies dead.
-const char* const kFiles[] = {"keltowalk1.bmp", "blib.bmp", "blibdead.bmp"};
+constexpr std::array<std::string_view, 3> kFiles = {kHeroWalkPictures[0], kEnemyPicture,
+                                                    kDeadEnemyPicture};
 
 void BM_LoadPictureCold(benchmark::State& st) {
-    const std::string file = kFiles[st.range(0)];
+    const std::string file{kFiles[static_cast<std::size_t>(st.range(0))]};
     for (auto _ : st) {
         PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
         benchmark::DoNotOptimize(files.load(file));
@@ -27,7 +32,7 @@ void BM_LoadPictureCold(benchmark::State& st) {
 BENCHMARK(BM_LoadPictureCold)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadPictureWarm(benchmark::State& st) {
-    const std::string file = kFiles[st.range(0)];
+    const std::string file{kFiles[static_cast<std::size_t>(st.range(0))]};
     PictureFiles files({QStringLiteral(DOVAVU_ASSETS_DIR)});
     files.load(file);
     for (auto _ : st) {

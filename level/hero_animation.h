@@ -5,15 +5,16 @@
 
 #include <cstdint>
 
+#include "content/picture_names.h"
 #include "level/level_state.h"
 #include "level/pictures.h"
 #include "level/scene.h"
 
 namespace dovavu {
 
-// The walk cycle shows "keltowalk1.bmp" to "keltowalk4.bmp", forwards walking right and
-// backwards walking left.
-inline constexpr std::int16_t kWalkPictures = 4;
+// The walk cycle shows the walk pictures in turn, forwards walking right and backwards walking
+// left.
+inline constexpr auto kWalkPictures = static_cast<std::int16_t>(kHeroWalkPictures.size());
 
 // Shows the picture for the hero's state and steps the walk cycle in the walking direction; the
 // hero's box takes the new picture's size.

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/level.h"
 
+#include <string>
+
+#include "content/picture_names.h"
+
 namespace dovavu {
-namespace {
-
-// Every enemy shows this picture from the opening on.
-constexpr const char* kEnemyPicture = "blib.bmp";
-
-}  // namespace
 
 Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
                   PictureLoader& pictures, const LevelWindowView& window) {
@@ -18,13 +16,13 @@ Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
 }
 
 Level::Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
-             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt, int tickMs)
+             RandomSource& random, const LevelWindowView& window, std::int64_t openedAt)
     : design_(design),
       state_(state),
       pictures_(pictures),
       random_(random),
       window_(window),
-      timers_(openedAt, tickMs) {
+      timers_(openedAt) {
     scene_.image1 = {design.image1, Picture::design(BuiltIn::Hero), false};
     scene_.sword = design.sword;
     for (int i = 0; i < kEnemyCount; ++i) {
@@ -46,9 +44,10 @@ void Level::load() {
         state_.leftHeld = 0;
         state_.rightHeld = 0;
     }
+    const std::string enemy{kEnemyPicture};
     for (int i = 0; i < kEnemyCount; ++i) {
         state_.enemyDead[static_cast<std::size_t>(i)] = kAlive;
-        loadPicture(scene_.blib[static_cast<std::size_t>(i)], kEnemyPicture, pictures_);
+        loadPicture(scene_.blib[static_cast<std::size_t>(i)], enemy, pictures_);
     }
     scene_.image1.box.left = design_.image1.left;
     scene_.image1.box.top = design_.image1.top;

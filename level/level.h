@@ -38,9 +38,10 @@ Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
 class Level {
   public:
     // Opens the level window at time openedAt: builds the scene from the design, runs the load
-    // handler and starts the timers designed to run. Throws PictureError if "blib.bmp" fails.
+    // handler and starts the timers designed to run. Throws PictureError if the enemy picture
+    // fails.
     Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
-          RandomSource& random, const LevelWindowView& window, std::int64_t openedAt, int tickMs);
+          RandomSource& random, const LevelWindowView& window, std::int64_t openedAt);
 
     // Keyboard events; they only write level state (and move the sword's tip or the key).
     void keyDown(int keyCode);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/picture_names.h"
 #include "level/stored.h"
 
 namespace dovavu {
@@ -40,6 +41,8 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     const Rect& hero = scene.image1.box;
     sword.x2 = stored(static_cast<double>(hero.width) + hero.left - kGripInset);
     sword.y2 = stored(static_cast<double>(hero.height) / 2 + hero.top);
+    // Every pose below reads the grip back from the line: far out, where a float misses twips,
+    // the tip follows the rounded grip, not the exact sum.
 
     if (state.swingActive == 0 && state.thrustActive == 0) {
         sword.x1 = stored(sword.x2 + kRestDx);
@@ -65,7 +68,7 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     }
 
     // Read again on every tick the tip stays inside, so the name is made once.
-    static const std::string dead = kDeadPicture;
+    static const std::string dead{kDeadEnemyPicture};
     for (int i = 0; i < kEnemyCount; ++i) {
         Image& enemy = scene.blib[static_cast<std::size_t>(i)];
         if (tipInside(sword, enemy.box)) {

@@ -11,9 +11,6 @@
 
 namespace dovavu {
 
-// How thick the window draws the sword's line, in pixels.
-inline constexpr int kSwordThicknessPixels = 5;
-
 // The grip sits this far left of the hero's right edge, at half the hero's height.
 inline constexpr double kGripInset = 300;
 // At rest the tip points up and forward: this far right of and above the grip.
@@ -32,9 +29,6 @@ inline constexpr float kSwingEnd = 5.3F;
 inline constexpr double kThrustReach = 300;
 inline constexpr double kThrustDrop = 300;
 inline constexpr std::int16_t kThrustStart = 50;
-
-// What a killed enemy shows.
-inline constexpr const char* kDeadPicture = "blibdead.bmp";
 
 // "c": a swing, unless one is already under way; it ends a thrust at once.
 void startSwing(LevelState& state);

@@ -30,14 +30,14 @@ std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t 
 
 }  // namespace
 
-Scheduler::Scheduler(std::int64_t openedAt, int tickMs)
-    : openedAt_(openedAt), tickMs_(tickMs), now_(openedAt), nextDue_(openedAt + tickMs) {
+Scheduler::Scheduler(std::int64_t openedAt)
+    : openedAt_(openedAt), now_(openedAt), nextDue_(openedAt + kTickMs) {
     for (std::size_t i = 0; i < timers_.size(); ++i) {
         Timer& t = timers_[i];
         t.id = static_cast<TimerId>(i);
         t.enabled = kTimers[i].enabledAtOpen;
         t.enabledAt = openedAt;
-        t.due = openedAt + (kTimers[i].intervalMs == 1 ? tickMs : kTimers[i].intervalMs);
+        t.due = openedAt + (kTimers[i].intervalMs == 1 ? kTickMs : kTimers[i].intervalMs);
         if (t.due < nextDue_) {
             nextDue_ = t.due;
         }
@@ -58,7 +58,7 @@ void Scheduler::reschedule(std::int64_t now) {
     std::int64_t nextCommon = common;
     if (common <= now) {
         nextCommon =
-            now < common + tickMs_ ? common + tickMs_ : nextOnGrid(openedAt_, tickMs_, now);
+            now < common + kTickMs ? common + kTickMs : nextOnGrid(openedAt_, kTickMs, now);
     }
     std::int64_t next = nextCommon;
     for (std::size_t i = 0; i < timers_.size(); ++i) {

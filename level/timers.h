@@ -30,7 +30,7 @@ inline constexpr int kTickMs = 10;
 class Scheduler {
   public:
     // Starts the timers of a window opened at openedAt, each as designed to run or not.
-    Scheduler(std::int64_t openedAt, int tickMs);
+    explicit Scheduler(std::int64_t openedAt);
 
     bool enabled(TimerId id) const { return timers_[index(id)].enabled; }
     // A timer enabled while a millisecond's timers fire does not fire in that millisecond.
@@ -70,7 +70,6 @@ class Scheduler {
     void reschedule(std::int64_t now);
 
     std::int64_t openedAt_;
-    int tickMs_;
     std::int64_t now_;
     std::int64_t nextDue_;
     std::array<Timer, kTimerCount> timers_{};

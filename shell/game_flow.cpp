@@ -21,8 +21,8 @@ struct GameFlow::Slot final : LevelWindowView {
     std::unique_ptr<Level> level;
 };
 
-GameFlow::GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random, int tickMs)
-    : host_(host), pictures_(pictures), random_(random), tickMs_(tickMs) {
+GameFlow::GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random)
+    : host_(host), pictures_(pictures), random_(random) {
     for (int n = 1; n <= kLevelCount; ++n) {
         slots_[index(n)] = std::make_unique<Slot>(host_, n);
     }
@@ -134,7 +134,7 @@ void GameFlow::openIfClosed(int n) {
     Slot& s = slot(n);
     if (!s.level) {
         s.level = std::make_unique<Level>(levelDesign(n), levelState(n), pictures_, random_, s,
-                                          host_.nowMs(), tickMs_);
+                                          host_.nowMs());
         host_.levelOpened(n, *s.level);
     }
 }

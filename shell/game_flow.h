@@ -61,7 +61,7 @@ class WindowHost {
 
 class GameFlow {
   public:
-    GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random, int tickMs);
+    GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random);
     ~GameFlow();
     GameFlow(const GameFlow&) = delete;
     GameFlow& operator=(const GameFlow&) = delete;
@@ -122,7 +122,6 @@ class GameFlow {
     WindowHost& host_;
     PictureLoader& pictures_;
     RandomSource& random_;
-    int tickMs_;
     TitleState title_;
     std::array<LevelState, kLevelCount> states_{};
     std::array<std::unique_ptr<Slot>, kLevelCount> slots_;

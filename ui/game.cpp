@@ -29,7 +29,7 @@ Game::Game(GameOptions options)
     : clock_(std::move(options.clock)),
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
-      flow_(*this, pictures_, random_, kTickMs),
+      flow_(*this, pictures_, random_),
       driver_(flow_, {0, kDefaultOuterHeightTwips}, options.recorder,
               {.clock = [this] { return clock_(); },
                .measureFrame = [this]() -> std::optional<FrameGeometry> {
@@ -382,10 +382,9 @@ namespace {
 // The blib's face at every size drawn for the desktop, so nothing is scaled from one picture.
 QIcon gameIcon() {
     QIcon icon;
-    for (const int size : {16, 22, 32, 48, 64, 128, 256}) {
-        icon.addFile(
-            QStringLiteral(":/icons/hicolor/%1x%1/apps/io.github.dovavu.Dovavu.png").arg(size),
-            QSize(size, size));
+    for (const int size : {DOVAVU_ICON_SIZES}) {
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/" DOVAVU_APP_ID ".png").arg(size),
+                     QSize(size, size));
     }
     return icon;
 }

@@ -34,7 +34,7 @@ void nameTheGame() {
     QCoreApplication::setOrganizationDomain(QStringLiteral("dovavu.github.io"));
     // No display name either: the window system would append it to every caption, and a level
     // window's caption is a single blank. The desktop file gives the menus "Dovavu!".
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.dovavu.Dovavu"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(DOVAVU_APP_ID));
 }
 
 struct QtOption {

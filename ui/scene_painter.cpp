@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "content/units.h"
-#include "level/sword.h"
 
 namespace dovavu {
 namespace {
@@ -17,6 +16,9 @@ namespace {
 // The engine lets positions grow without bound (a hero that falls forever); anything this far
 // out is off every screen, and the painter must never see such numbers.
 constexpr double kFarTwips = 1e6;
+
+// How thick the sword's line is drawn, in pixels.
+constexpr int kSwordThicknessPixels = 5;
 
 bool near(double twips) {
     return std::isfinite(twips) && std::abs(twips) <= kFarTwips;

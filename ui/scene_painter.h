@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include "content/level_design.h"
@@ -21,6 +22,43 @@ namespace dovavu {
 // The picture an image shows, or null when there is none to draw. The same type gives a
 // picture's high-density companion (twice its size), or null where it has none.
 using PictureLookup = std::function<const QImage*(const Picture&)>;
+
+// One object of the scene as the window draws it: Blib(index), the platform stored at index,
+// or the key, the hero or the sword (index 0).
+struct DrawnObject {
+    enum class Kind : std::uint8_t { Blib, Platform, Key, Hero, Sword };
+    Kind kind;
+    int index;
+};
+
+namespace drawn {
+constexpr DrawnObject blib(int i) {
+    return {DrawnObject::Kind::Blib, i};
+}
+constexpr DrawnObject platform(Platform p) {
+    return {DrawnObject::Kind::Platform, static_cast<int>(p)};
+}
+}  // namespace drawn
+
+// Everything a level window draws, bottom to top, the same in every level: Blib(0) lies under
+// the platforms, shape7 under Shape8, and the other three enemies over the hero and the sword.
+inline constexpr std::array<DrawnObject, kEnemyCount + kPlatformCount + 3> kDrawingOrder = {{
+    drawn::blib(0),
+    drawn::platform(Platform::Shape1),
+    drawn::platform(Platform::Shape2),
+    drawn::platform(Platform::Shape3),
+    drawn::platform(Platform::Shape4),
+    drawn::platform(Platform::Shape5),
+    drawn::platform(Platform::Shape6),
+    drawn::platform(Platform::shape7),
+    drawn::platform(Platform::Shape8),
+    {DrawnObject::Kind::Key, 0},
+    {DrawnObject::Kind::Hero, 0},
+    {DrawnObject::Kind::Sword, 0},
+    drawn::blib(1),
+    drawn::blib(3),
+    drawn::blib(2),
+}};
 
 // How one object of the drawing order shows: the box of every pixel it may touch (empty when it
 // draws nothing) and what else decides those pixels. Two equal looks paint the same pixels.

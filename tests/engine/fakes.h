@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,12 +30,15 @@
 
 namespace dovavu {
 
-// Readable failure messages for the scene's values.
+// Readable failure messages for the scene's values, every float to its last digit: far from the
+// origin two positions a float apart would otherwise print the same.
 inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "{" << r.left << ", " << r.top << ", " << r.width << " x " << r.height << "}";
+    *os << std::setprecision(std::numeric_limits<float>::max_digits10) << "{" << r.left << ", "
+        << r.top << ", " << r.width << " x " << r.height << "}";
 }
 inline void PrintTo(const Line& l, std::ostream* os) {
-    *os << "{tip " << l.x1 << ", " << l.y1 << "; grip " << l.x2 << ", " << l.y2 << "}";
+    *os << std::setprecision(std::numeric_limits<float>::max_digits10) << "{tip " << l.x1 << ", "
+        << l.y1 << "; grip " << l.x2 << ", " << l.y2 << "}";
 }
 inline void PrintTo(const Picture& p, std::ostream* os) {
     *os << (p.builtIn == BuiltIn::None ? "\"" + p.file + "\"" : "built-in picture");
@@ -184,7 +189,7 @@ struct ByName {
 // opening, the keys and the timers.
 struct OpenLevel {
     explicit OpenLevel(int n, LevelState initial = {}) : state(initial) {
-        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0, kTickMs);
+        level = std::make_unique<Level>(levelDesign(n), state, pictures, random, view, 0);
     }
     const Scene& scene() const { return level->scene(); }
     const Rect& hero() const { return scene().image1.box; }
@@ -201,7 +206,7 @@ struct OpenLevel {
 // that a test can put anything anywhere and hand them to the rules' functions directly.
 struct Rules {
     explicit Rules(int n, LevelState initial = {}) : design(levelDesign(n)), state(initial) {
-        opened_ = std::make_unique<Level>(design, state, pictures, random, view, 0, kTickMs);
+        opened_ = std::make_unique<Level>(design, state, pictures, random, view, 0);
         scene = opened_->scene();
         timers = opened_->timers();
     }
@@ -233,7 +238,7 @@ struct Rules {
     ScriptedRandom random;
     FakeWindowView view;
     Scene scene;
-    Scheduler timers{0, kTickMs};
+    Scheduler timers{0};
 
   private:
     std::unique_ptr<Level> opened_;

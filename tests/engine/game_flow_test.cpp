@@ -62,7 +62,7 @@ struct Flow {
     FakeHost host{log};
     FakePictures pictures{&log};
     ScriptedRandom random;
-    GameFlow flow{host, pictures, random, kTickMs};
+    GameFlow flow{host, pictures, random};
 };
 
 class TitleFlow : public ::testing::Test, protected Flow {};

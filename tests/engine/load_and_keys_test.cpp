@@ -49,7 +49,7 @@ TEST_P(LoadHandler, RenewsPartOfTheStateAndBuildsTheSceneFromTheDesign) {
     pictures.sizes["blib.bmp"] = {70, 40};  // not the designed 66 x 41: the boxes must follow it
     ScriptedRandom random;
     FakeWindowView view;
-    const Level level(d, state, pictures, random, view, 0, 10);
+    const Level level(d, state, pictures, random, view, 0);
 
     // Renewed.
     EXPECT_EQ(state.airborne, 1);
@@ -116,7 +116,7 @@ TEST(LoadHandlerOrder, AFailingEnemyPictureStopsTheOpeningHalfWay) {
         ScriptedRandom random;
         FakeWindowView view;
         try {
-            const Level level(levelDesign(n), state, pictures, random, view, 0, 10);
+            const Level level(levelDesign(n), state, pictures, random, view, 0);
             ADD_FAILURE() << "level " << n << " opened without its third enemy picture";
         } catch (const PictureError& e) {
             EXPECT_EQ(e.file(), "blib.bmp");

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailingRead{"opening", "blib.bmp",
                                   [](Rules& f) {
                                       const Level level(f.design, f.state, f.pictures, f.random,
-                                                        f.view, 0, kTickMs);
+                                                        f.view, 0);
                                   }},
                       // Just opened, the hero is falling.
                       FailingRead{

@@ -94,7 +94,7 @@ class Played final : public WindowHost {
     std::int64_t clock = 0;
     FakePictures pictures;
     ScriptedRandom random;
-    GameFlow flow{*this, pictures, random, kTickMs};
+    GameFlow flow{*this, pictures, random};
     std::FILE* file = std::tmpfile();
     ScriptRecorder recorder{file, "the test's recording"};
     PlayDriver driver{

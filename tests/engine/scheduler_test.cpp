@@ -30,7 +30,7 @@ std::vector<TimerId> firedAt(const std::vector<Firing>& log, std::int64_t t) {
 }
 
 TEST(Scheduler, StartsTheTimersDesignedToRun) {
-    const Scheduler s(1000, kTickMs);
+    const Scheduler s(1000);
     EXPECT_TRUE(s.enabled(TimerId::Timer1));
     EXPECT_TRUE(s.enabled(TimerId::Timer2));
     EXPECT_FALSE(s.enabled(TimerId::blibleft));
@@ -44,7 +44,7 @@ TEST(Scheduler, StartsTheTimersDesignedToRun) {
 // Driven millisecond by millisecond from an opening at 1000. The phase pick at 1750 turns to the
 // left phase and the jump start enables blibjump, both in the millisecond they fire in.
 TEST(Scheduler, FiresDueTimersInTheirFixedOrderOnTheirGrids) {
-    Scheduler s(1000, kTickMs);
+    Scheduler s(1000);
     std::vector<Firing> log;
     for (std::int64_t t = 1001; t <= 1760; ++t) {
         s.runDue(t, [&](TimerId id) {
@@ -81,7 +81,7 @@ TEST(Scheduler, FiresDueTimersInTheirFixedOrderOnTheirGrids) {
 }
 
 TEST(Scheduler, ALateTimerFiresOnceAndKeepsToItsGrid) {
-    Scheduler s(1000, kTickMs);
+    Scheduler s(1000);
     std::vector<Firing> log;
     auto run = [&](std::int64_t t) {
         s.runDue(t, [&](TimerId id) {
@@ -102,7 +102,7 @@ TEST(Scheduler, ALateTimerFiresOnceAndKeepsToItsGrid) {
 }
 
 TEST(Scheduler, StopsAtOnceWhenAFiringClosesTheWindow) {
-    Scheduler s(0, kTickMs);
+    Scheduler s(0);
     std::vector<TimerId> fired;
     s.runDue(250, [&](TimerId id) {
         fired.push_back(id);
@@ -112,7 +112,7 @@ TEST(Scheduler, StopsAtOnceWhenAFiringClosesTheWindow) {
 }
 
 TEST(Scheduler, ADisabledTimerDoesNotFire) {
-    Scheduler s(0, kTickMs);
+    Scheduler s(0);
     s.setEnabled(TimerId::blibright, false);
     s.setEnabled(TimerId::Timer2, false);
     std::vector<TimerId> fired;

@@ -2,6 +2,7 @@
 // The sword: rest pose, swing, thrust and the tip's kills.
 
 #include <cmath>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,52 @@ TEST(Sword, DuringAThrustTheTipHeightFollowsTheHeroButNotItsX) {
     EXPECT_EQ(f.scene.sword,
               (Line{rest.x2 + 300 + 50, rest.y2 + 40 + 300, rest.x2 + 100, rest.y2 + 40}));
 }
+
+// Far from the origin a float no longer holds every twip, so the grip is rounded as the line
+// stores it, and the tip is then formed from that stored grip, read back from the line. A hero
+// 1605 high below 2^23 has its grip half a twip off the grid; one right of 2^26 four twips.
+struct FarCase {
+    const char* what;
+    Rect hero;
+    bool swinging;
+    float angle;  // the swing's angle after the step
+    Line sword;
+};
+
+std::string name(const FarCase& c) {
+    return c.what;
+}
+void PrintTo(const FarCase& c, std::ostream* os) {
+    *os << name(c);
+}
+
+class SwordFarAway : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(SwordFarAway, TheTipIsFormedFromTheStoredGrip) {
+    const FarCase c = GetParam();
+    Rules f(1);
+    f.banishEveryEnemy();
+    f.hero() = c.hero;
+    if (c.swinging) {
+        f.state.swingActive = 1;
+        f.state.swingAngle = stepBefore(c.angle);
+    }
+    swordStep(f.scene, f.state, f.pictures);
+    EXPECT_EQ(f.scene.sword, c.sword);
+}
+
+// Each tip is one float away from what the unrounded grip would give.
+constexpr Rect kFarDown{240, 8392919, 1080, 1605};
+constexpr Rect kFarRight{67108864, 5400, 1080, 1605};
+INSTANTIATE_TEST_SUITE_P(
+    Poses, SwordFarAway,
+    ::testing::Values(
+        FarCase{
+            "swing_far_down", kFarDown, true, -0.39999992F, {1941.06104F, 8393333, 1020, 8393722}},
+        FarCase{
+            "swing_far_right", kFarRight, true, -0.9F, {67110272, 5419.17334F, 67109648, 6202.5F}},
+        FarCase{"rest_far_right", kFarRight, false, 0, {67110248, 5402.5F, 67109648, 6202.5F}}),
+    ByName());
 
 struct TipCase {
     const char* what;

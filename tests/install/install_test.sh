@@ -12,14 +12,11 @@ work=$2
 id=$DOVAVU_APP_ID
 version=$DOVAVU_VERSION
 read -r -a picture_names <<<"$DOVAVU_PICTURE_NAMES"
+read -r -a icon_sizes <<<"$DOVAVU_ICON_SIZES"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
-}
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
 }
 
 rm -rf "$work"
@@ -68,7 +65,7 @@ check_files() {
     fi
 
     local size icon
-    for size in 16 22 32 48 64 128 256; do
+    for size in "${icon_sizes[@]}"; do
         icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
         [ -f "$icon" ] || fail "no ${size}x${size} icon"
         [ "$(png_size "$icon")" = "${size}x${size}" ] ||
@@ -124,9 +121,6 @@ sim_from_elsewhere() {
 }
 
 check_run() {
-    [ "$DOVAVU_DATADIR_SEARCH" = yes ] ||
-        skip "the picture reader does not look in <prefix>/share/dovavu yet"
-
     sim_from_elsewhere "$prefix/bin"
 
     local out status=0

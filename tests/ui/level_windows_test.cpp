@@ -322,7 +322,7 @@ void LevelWindowsTest::levelWindowStartsDisabled() {
     PictureFiles pictures({QStringLiteral(DOVAVU_ASSETS_DIR)});
     StandardRandom random;
     LevelState state;
-    const Level level(levelDesign(2), state, pictures, random, view, 0, kTickMs);
+    const Level level(levelDesign(2), state, pictures, random, view, 0);
     LevelWindow window(level, [](const Picture&) { return nullptr; }, {}, {});
     QVERIFY(!window.isEnabled());
     QVERIFY(!window.isVisible());
@@ -682,7 +682,7 @@ void LevelWindowsTest::screenKeepsUpWithShape7AndTheKey() {
     StandardRandom random;
     LevelState state;
     StillFrame frame;
-    Level play(design, state, pictures.files, random, frame, 0, kTickMs);
+    Level play(design, state, pictures.files, random, frame, 0);
     LevelWindow window(play, pictures.lookup, {}, {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -7,7 +7,9 @@
 #include <QTransform>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "content/picture_names.h"
 #include "drawing.h"
 
 namespace artgen {
@@ -27,7 +29,7 @@ constexpr double kForearm = 15.5;
 // One pose of the hero. Torso points are given in a frame standing on the
 // pelvis (x forward, y down) and leaned forward by `lean` degrees.
 struct Pose {
-    const char* name;  // the picture's file name, less ".bmp"
+    std::string_view file;  // the picture file the game reads
     QPointF pelvis;
     double lean;
     QPointF nearAnkle;    // y < 0: plant the foot on the ground at that x
@@ -151,7 +153,8 @@ QImage paintPose(const Pose& pose, int scale) {
     drawAtScale(p, scale);
     p.setPen(Qt::NoPen);
 
-    const QString name = QString::fromLatin1(pose.name);
+    const QString name =
+        QString::fromLatin1(pose.file.data(), static_cast<qsizetype>(pose.file.size()));
     const Frame f{pose.pelvis, pose.lean};
     auto ankle = [](QPointF a, double tilt) { return a.y() < 0 ? planted(a.x(), tilt) : a; };
 
@@ -172,26 +175,30 @@ QImage paintPose(const Pose& pose, int scale) {
 
 std::vector<HeroPicture> drawHero(int scale) {
     constexpr double kFloor = -1;  // plant this foot
+    using dovavu::kHeroFallingPicture, dovavu::kHeroJumpingPicture, dovavu::kHeroStandingPicture,
+        dovavu::kHeroWalkPictures;
     // clang-format off
     const std::vector<Pose> poses{
-        // name         pelvis      lean near ankle  tilt far ankle  tilt far fist bend tails phase
+        // file                 pelvis      lean near ankle  tilt far ankle  tilt far fist bend tails phase
         // A fighter's stance: feet apart, guard up.
-        {"keltostand", {31, 59.5}, 3, {44, kFloor},   0, {19, kFloor},   0, {43, 40},  1, 152, 0.4},
+        {kHeroStandingPicture, {31, 59.5}, 3, {44, kFloor},   0, {19, kFloor},   0, {43, 40},  1, 152, 0.4},
         // The walk: heel strike, passing, heel strike with the other foot, passing.
-        {"keltowalk1", {31, 60.0}, 7, {47, kFloor}, -16, {17, kFloor},  26, {41, 52},  1, 166, 0.0},
-        {"keltowalk2", {31, 58.0}, 6, {34, kFloor},   0, {23, 91},      28, {33, 57},  1, 172, 1.6},
-        {"keltowalk3", {31, 60.0}, 7, {17, kFloor},  26, {47, kFloor}, -16, {21, 51},  1, 164, 3.2},
-        {"keltowalk4", {31, 58.0}, 6, {24, 91},      28, {34, kFloor},   0, {27, 57},  1, 170, 4.8},
+        {kHeroWalkPictures[0], {31, 60.0}, 7, {47, kFloor}, -16, {17, kFloor},  26, {41, 52},  1, 166, 0.0},
+        {kHeroWalkPictures[1], {31, 58.0}, 6, {34, kFloor},   0, {23, 91},      28, {33, 57},  1, 172, 1.6},
+        {kHeroWalkPictures[2], {31, 60.0}, 7, {17, kFloor},  26, {47, kFloor}, -16, {21, 51},  1, 164, 3.2},
+        {kHeroWalkPictures[3], {31, 58.0}, 6, {24, 91},      28, {34, kFloor},   0, {27, 57},  1, 170, 4.8},
         // Rising: knees tucked up, free arm thrown up, tails dragged down.
-        {"keltojump",  {31, 57.0}, 3, {39, 84},      38, {26, 90},      46, {15, 8},  -1, 122, 0.8},
+        {kHeroJumpingPicture,  {31, 57.0}, 3, {39, 84},      38, {26, 90},      46, {15, 8},  -1, 122, 0.8},
         // Falling: legs reaching for the ground, arm up for balance, tails streaming up.
-        {"keltofall",  {31, 58.0}, 0, {42, 99},      14, {21, 95},      34, {9, 22},  -1, 196, 2.2},
+        {kHeroFallingPicture,  {31, 58.0}, 0, {42, 99},      14, {21, 95},      34, {9, 22},  -1, 196, 2.2},
     };
     // clang-format on
 
     std::vector<HeroPicture> pictures;
     for (const Pose& pose : poses)
-        pictures.push_back({QString::fromLatin1(pose.name), paintPose(pose, scale)});
+        pictures.push_back(
+            {QString::fromLatin1(pose.file.data(), static_cast<qsizetype>(pose.file.size())),
+             paintPose(pose, scale)});
     return pictures;
 }
 

@@ -17,7 +17,7 @@ inline constexpr QSize kHeroSize(72, 107);
 inline constexpr QPointF kSwordGrip(52.0, 53.5);
 
 struct HeroPicture {
-    QString name;  // file name without extension, as the game loads it
+    QString file;  // the picture file's name, as the game loads it
     QImage picture;
 };
 

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "blibart.h"
+#include "content/picture_names.h"
 #include "controlsart.h"
 #include "heroart.h"
 #include "keyart.h"
@@ -19,7 +21,17 @@
 
 namespace {
 
-constexpr int kIconSizes[] = {16, 22, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {DOVAVU_ICON_SIZES};
+
+// A picture file's name as Qt spells it.
+QString fileName(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The high-density companion of a picture file: "name@2x.bmp" beside "name.bmp".
+QString companion(QString file) {
+    return file.insert(file.lastIndexOf(u'.'), QStringLiteral("@2x"));
+}
 
 struct Output {
     QString path;
@@ -81,11 +93,11 @@ int main(int argc, char* argv[]) {
 
     std::vector<Output> outputs;
     for (const artgen::HeroPicture& pose : hero) {
-        outputs.push_back({assets.filePath(pose.name + QStringLiteral(".bmp")), pose.picture,
-                           artgen::writeBitmap});
+        outputs.push_back({assets.filePath(pose.file), pose.picture, artgen::writeBitmap});
     }
-    outputs.push_back({assets.filePath(QStringLiteral("blib.bmp")), blib, artgen::writeBitmap});
-    outputs.push_back({assets.filePath(QStringLiteral("blibdead.bmp")), artgen::drawBlib(true),
+    outputs.push_back(
+        {assets.filePath(fileName(dovavu::kEnemyPicture)), blib, artgen::writeBitmap});
+    outputs.push_back({assets.filePath(fileName(dovavu::kDeadEnemyPicture)), artgen::drawBlib(true),
                        artgen::writeBitmap});
     // The design pictures: the standing hero and the live blib again, as PNGs.
     outputs.push_back(
@@ -102,12 +114,12 @@ int main(int argc, char* argv[]) {
     const std::vector<artgen::HeroPicture> hero2x = artgen::drawHero(2);
     const QImage blib2x = artgen::drawBlib(false, 2);
     for (const artgen::HeroPicture& pose : hero2x) {
-        outputs.push_back({assets.filePath(pose.name + QStringLiteral("@2x.bmp")), pose.picture,
-                           artgen::writeBitmap});
+        outputs.push_back(
+            {assets.filePath(companion(pose.file)), pose.picture, artgen::writeBitmap});
     }
     outputs.push_back(
-        {assets.filePath(QStringLiteral("blib@2x.bmp")), blib2x, artgen::writeBitmap});
-    outputs.push_back({assets.filePath(QStringLiteral("blibdead@2x.bmp")),
+        {assets.filePath(companion(fileName(dovavu::kEnemyPicture))), blib2x, artgen::writeBitmap});
+    outputs.push_back({assets.filePath(companion(fileName(dovavu::kDeadEnemyPicture))),
                        artgen::drawBlib(true, 2), artgen::writeBitmap});
     outputs.push_back({pictures.filePath(QStringLiteral("hero@2x.png")), hero2x.front().picture,
                        artgen::writePng});
@@ -120,7 +132,7 @@ int main(int argc, char* argv[]) {
                        artgen::drawControls(2), artgen::writePng});
     for (std::size_t i = 0; i < std::size(kIconSizes); ++i) {
         outputs.push_back(
-            {icons.filePath(iconFolders[i] + QStringLiteral("/io.github.dovavu.Dovavu.png")),
+            {icons.filePath(iconFolders[i] + QStringLiteral("/" DOVAVU_APP_ID ".png")),
              artgen::drawIcon(kIconSizes[i]), artgen::writeIconPng});
     }
 

@@ -6,7 +6,7 @@ namespace dovavu::sim {
 Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace)
     : options_(options),
       trace_(trace),
-      flow_(*this, pictures, random_, kTickMs),
+      flow_(*this, pictures, random_),
       driver_(flow_, {options.frameTop, options.frameHeight}, nullptr, {}) {
     if (options_.detail == TraceDetail::Full) {
         flow_.setFrameObserver([this](int n, const Level& level) {

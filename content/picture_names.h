@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The picture files the level windows read at run time, by the names the rules ask for. These
+// names are written here and nowhere else: the build reads every quoted .bmp name of this file
+// to copy and install the files, each with its "@2x" companion for high-density screens, and the
+// artwork generator writes the files under the same names. So only the table quotes a name.
+
+#include <array>
+#include <string_view>
+
+namespace dovavu {
+
+// Every enemy from the opening on, and an enemy the sword has killed.
+inline constexpr std::string_view kEnemyPicture = "blib.bmp";
+inline constexpr std::string_view kDeadEnemyPicture = "blibdead.bmp";
+
+// The hero on the ground, standing or in the four steps of the walk, and in the air.
+inline constexpr std::string_view kHeroStandingPicture = "keltostand.bmp";
+inline constexpr std::array<std::string_view, 4> kHeroWalkPictures = {
+    "keltowalk1.bmp", "keltowalk2.bmp", "keltowalk3.bmp", "keltowalk4.bmp"};
+inline constexpr std::string_view kHeroJumpingPicture = "keltojump.bmp";
+inline constexpr std::string_view kHeroFallingPicture = "keltofall.bmp";
+
+}  // namespace dovavu
