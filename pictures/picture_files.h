@@ -11,6 +11,7 @@
 // FIFO or a device put in its place can neither block nor feed the game for ever. Windows
 // bitmaps are taken only when the file gives every pixel (see bmp_header.h).
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@
 
 #include "level/pictures.h"
 
-struct stat;
+struct stat;  // <sys/stat.h>'s, for PictureFiles::stampOf()
 
 namespace dovavu {
 
