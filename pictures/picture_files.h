@@ -4,42 +4,38 @@
 // Picture files read with Qt's image reader. A file is looked for in the working directory (a
 // player may drop in their own pictures), then in the installed data folder found from where the
 // program is, then in the build tree's assets folder beside the program; the first folder that
-// holds the file decides. Each picture is decoded once while its file stays unchanged.
+// holds the file decides. Every load looks at the files again (one stat per folder until the
+// file is found), and a picture is decoded again only when its file has changed.
 //
-// Looking at the files on every load costs more than playing the level, so the folders are
-// watched (Linux inotify): while nothing has happened in them, a load answers from what the last
-// search found. Anything that could change a search's answer makes the next load search again;
-// where watching is not possible, every load searches.
+// A file is opened only once it is known to be a regular file, and without waiting, so that a
+// FIFO or a device put in its place can neither block nor feed the game for ever. Windows
+// bitmaps are taken only when the file gives every pixel (see bmp_header.h).
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "level/pictures.h"
+
+struct stat;  // <sys/stat.h>'s, for PictureFiles::stampOf()
 
 namespace dovavu {
 
 class PictureFiles final : public PictureLoader {
   public:
-    enum class Checks {
-        WatchFolders,   // search again only when the watched folders say something changed
-        StatEveryLoad,  // search (one stat per folder until found) on every load
-    };
-
     // folders: where to look, in order. Without any, defaultFolders().
-    explicit PictureFiles(QStringList folders = {}, Checks checks = Checks::WatchFolders);
-    ~PictureFiles() override;
-    PictureFiles(PictureFiles&&) noexcept;
-    PictureFiles& operator=(PictureFiles&&) noexcept;
+    explicit PictureFiles(QStringList folders = {});
 
-    // Finds the file and returns its size. Every call sees the file as it is now: unless the
-    // folders are watched and nothing in them has changed, it looks at the file again (one stat
-    // per folder until it is found), and it decodes it again only if the file has changed since
-    // it was last decoded. Throws PictureError naming the file and the reason it cannot be used.
+    // Finds the file and returns its size. Every call sees the file as it is now: it looks at the
+    // file again (one stat per folder until it is found), and decodes it again only if the file
+    // has changed since it was last decoded. Throws PictureError naming the file and the reason
+    // it cannot be used.
     PictureSize load(const std::string& file) override;
 
     // The picture last loaded under this name, for drawing; null if none was loaded.
@@ -48,16 +44,16 @@ class PictureFiles final : public PictureLoader {
     // For drawing on a high-density screen: "name@2x.ext" from the very folder the picture last
     // loaded under this name came from, when it is exactly twice that picture's size; otherwise
     // null. A player's own picture is never paired with one of ours from another folder. Looked
-    // for and decoded once per decoded picture; the game's rules never see it, and load() never
-    // reads it. A companion that cannot be used is reported once on standard error.
+    // for and decoded once per decoded picture, with the same checks as load(); the game's rules
+    // never see it, and load() never reads it. A companion that cannot be used adds a warning.
     const QImage* highDensity(const std::string& file);
 
-    // How many times a file has been opened and decoded.
+    // The warnings since the last call, oldest first, each one line naming the file and the
+    // reason ("path: not used: reason"); the reader forgets them.
+    std::vector<std::string> takeWarnings();
+
+    // How many times load() has opened and decoded a file.
     std::uint64_t decodes() const { return decodes_; }
-    // How many loads have searched the folders for the file.
-    std::uint64_t searches() const { return searches_; }
-    // Whether the folders are watched, so that unchanged files need no search.
-    bool watching() const;
 
     // The working directory, the data folder relative to programDir, and programDir's assets
     // folder, in this order.
@@ -67,33 +63,35 @@ class PictureFiles final : public PictureLoader {
     static QStringList defaultFolders();
 
   private:
-    struct Decoded {
-        // What the file looked like when it was decoded.
+    // What a file looked like when it was decoded: any change makes it a file to decode again.
+    struct Stamp {
         std::int64_t size = 0;
         std::int64_t mtimeNs = 0;
         std::int64_t ctimeNs = 0;  // changes with the file's permissions too
         std::uint64_t inode = 0;
         std::uint64_t device = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Decoded {
+        Stamp stamp;
         QImage picture;
         bool denseLooked = false;  // the high-density companion has been looked for
         QImage dense;              // null where there is none to use
     };
 
-    class Watch;
-    PictureSize search(const std::string& file);
-    // After a search found a usable picture: keeps its answer while nothing is heard to change.
-    void remember(const std::string& file, const std::string& path, bool plain, std::size_t folder,
-                  PictureSize size);
+    static Stamp stampOf(const struct stat& file);
+    // The regular file at path (native encoding), looked at without opening it; nothing when
+    // there is no such file. Throws the reason when what is there cannot be a picture.
+    static std::optional<Stamp> look(const QByteArray& path);
+    // Opens and decodes the regular file at path; throws the reason it cannot be used.
+    static Decoded decode(const QByteArray& path);
 
     QStringList folders_;
-    std::unique_ptr<Watch> watch_;  // null when every load searches
-    // Names whose last search found a usable picture and whose answer nothing has changed since.
-    std::unordered_map<std::string, PictureSize> unchanged_;
     std::unordered_map<std::string, Decoded> decoded_;       // by full path
     std::unordered_map<std::string, QImage> lastLoaded_;     // by the name the game asked for
     std::unordered_map<std::string, std::string> lastPath_;  // the full path it came from
+    std::vector<std::string> warnings_;
     std::uint64_t decodes_ = 0;
-    std::uint64_t searches_ = 0;
 };
 
 }  // namespace dovavu

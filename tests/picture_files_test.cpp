@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files reader: which folder a picture comes from, the reason a file cannot be used,
-// decoding a file only when it has changed, and noticing every change while the folders are
-// watched. Each case runs with the folders watched and with a search on every load.
+// decoding a file only when it has changed while seeing every change at the next load, the
+// bitmaps whose pixels Qt would leave undefined, and the high-density companions' warnings.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -17,24 +17,22 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pictures/picture_files.h"
-
-namespace dovavu {
-// How a test case names the way its pictures are checked, where gtest looks for it.
-void PrintTo(PictureFiles::Checks checks, std::ostream* os) {
-    *os << (checks == PictureFiles::Checks::WatchFolders ? "watched" : "searched each load");
-}
-}  // namespace dovavu
 
 namespace dovavu::test {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 constexpr const char* kName = "blib.bmp";
 
@@ -49,6 +47,57 @@ QByteArray bitmap(int width, int height, QRgb colour = qRgb(10, 200, 30)) {
     picture.save(&buffer, "BMP");
     return bytes;
 }
+
+// A 2x2 bitmap written field by field: the file header, an info header that says it is infoSize
+// bytes long (the old OS/2 header's fields where that is under 40, Windows' otherwise), what
+// comes between the header and the pixels (a palette or masks), and the pixel rows.
+QByteArray handMade(quint32 infoSize, quint16 bits, quint32 compression, const QByteArray& between,
+                    const QByteArray& rows, quint32 colours = 0) {
+    QByteArray info(int(std::max(infoSize, 12u)), '\0');
+    qToLittleEndian(infoSize, info.data());
+    if (infoSize < 40) {
+        qToLittleEndian<qint16>(2, info.data() + 4);
+        qToLittleEndian<qint16>(2, info.data() + 6);
+        qToLittleEndian<quint16>(1, info.data() + 8);
+        qToLittleEndian(bits, info.data() + 10);
+    } else {
+        qToLittleEndian<qint32>(2, info.data() + 4);
+        qToLittleEndian<qint32>(2, info.data() + 8);
+        qToLittleEndian<quint16>(1, info.data() + 12);
+        qToLittleEndian(bits, info.data() + 14);
+        qToLittleEndian(compression, info.data() + 16);
+        qToLittleEndian(colours, info.data() + 32);
+    }
+    QByteArray file("BM", 2);
+    file.append(12, '\0');
+    const quint32 pixelsAt = 14 + info.size() + between.size();
+    qToLittleEndian(quint32(pixelsAt + rows.size()), file.data() + 2);
+    qToLittleEndian(pixelsAt, file.data() + 10);
+    return file + info + between + rows;
+}
+
+// The hand-made pictures show red and green over blue and white; their rows below are stored
+// bottom row first, as bitmaps keep them.
+const QRgb kHandMade[2][2] = {{qRgb(255, 0, 0), qRgb(0, 255, 0)},
+                              {qRgb(0, 0, 255), qRgb(255, 255, 255)}};
+const QByteArray kRows24(
+    "\xff\0\0\xff\xff\xff\0\0"
+    "\0\0\xff\0\xff\0\0\0",
+    16);
+const QByteArray kRows32(
+    "\xff\0\0\0\xff\xff\xff\0"
+    "\0\0\xff\0\0\xff\0\0",
+    16);
+const QByteArray kPalette("\0\0\xff\0\0\xff\0\0\xff\0\0\0\xff\xff\xff\0", 16);  // 4 colours
+const QByteArray kRows8("\2\3\0\0\0\1\0\0", 8);
+const QByteArray kRows4("\x23\0\0\0\x01\0\0\0", 8);
+// Run-length coded pixels that end the picture at once.
+const QByteArray kEndOfPicture("\0\1", 2);
+// The old OS/2 header's palette: three bytes a colour, all 256 of 8 bits.
+const QByteArray kOldPalette =
+    QByteArray("\0\0\xff\0\xff\0\xff\0\0\xff\xff\xff", 12).leftJustified(3 * 256, '\0');
+// Bit fields that say where 32-bit pixels keep red, green and blue.
+const QByteArray kMasks("\0\0\xff\0\0\xff\0\0\xff\0\0\0", 12);
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -67,22 +116,20 @@ std::string failure(PictureFiles& files, const std::string& name = kName) {
     }
 }
 
-class PictureFilesTest : public ::testing::TestWithParam<PictureFiles::Checks> {
+class PictureFilesTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid()); }
     QString in(const QTemporaryDir& dir, const char* name = kName) const {
         return QDir(dir.path()).filePath(QString::fromLatin1(name));
     }
-    PictureFiles files() const {
-        return PictureFiles({first.path(), second.path(), third.path()}, GetParam());
-    }
+    PictureFiles files() const { return PictureFiles({first.path(), second.path(), third.path()}); }
 
     QTemporaryDir first;
     QTemporaryDir second;
     QTemporaryDir third;
 };
 
-TEST_P(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
+TEST_F(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
     write(in(first), bitmap(5, 3));
     PictureFiles pictures = files();
     const PictureSize size = pictures.load(kName);
@@ -93,7 +140,7 @@ TEST_P(PictureFilesTest, ACompleteBitmapLoadsWithItsSize) {
     EXPECT_EQ(pictures.image("keltofall.bmp"), nullptr);
 }
 
-TEST_P(PictureFilesTest, AFileAbsentFromEveryFolderIsNoSuchFileNamingThem) {
+TEST_F(PictureFilesTest, AFileAbsentFromEveryFolderIsNoSuchFileNamingThem) {
     PictureFiles pictures = files();
     const std::string message = failure(pictures);
     EXPECT_THAT(message, HasSubstr("\"blib.bmp\": no such file"));
@@ -139,18 +186,45 @@ const Broken kBroken[] = {
      "truncated"},
     {"the pixel offset past the end",
      [](const QString& path) { write(path, withLe32(bitmap(5, 3), 10, 5000)); }, "truncated"},
+    {"pixels said to start inside the header, a row short",
+     [](const QString& path) { write(path, withLe32(bitmap(5, 3), 10, 0).chopped(16)); },
+     "truncated"},
+    // Qt stops at the code for the end of the picture and leaves the pixels unwritten.
+    {"run-length coded, 8 bits a pixel",
+     [](const QString& path) { write(path, handMade(40, 8, 1, kPalette, kEndOfPicture, 4)); },
+     "compressed BMP pictures are not supported"},
+    {"run-length coded, 4 bits a pixel",
+     [](const QString& path) { write(path, handMade(40, 4, 2, kPalette, kEndOfPicture, 4)); },
+     "compressed BMP pictures are not supported"},
+    {"a JPEG inside", [](const QString& path) { write(path, handMade(40, 24, 4, {}, kRows24)); },
+     "compressed BMP pictures are not supported"},
+    // Qt reads these as the old OS/2 header, and would fill the missing row from memory.
+    {"header size 0, a row short",
+     [](const QString& path) { write(path, handMade(0, 24, 0, {}, kRows24.left(8))); },
+     "unknown BMP header size 0"},
+    {"header size 38, a row short",
+     [](const QString& path) { write(path, handMade(38, 24, 0, {}, kRows24.left(8))); },
+     "unknown BMP header size 38"},
+    {"Windows' second header",
+     [](const QString& path) { write(path, handMade(52, 32, 3, {}, kRows32)); },
+     "BMP header size 52 is not supported"},
+    {"a pixel past the palette",
+     [](const QString& path) {
+         write(path, handMade(40, 8, 0, kPalette, QByteArray("\2\3\0\0\0\4\0\0", 8), 4));
+     },
+     "pixel 1,0 is colour 4, past the 4 colours of its palette"},
     {"text", [](const QString& path) { write(path, "this is not a bitmap\n"); }, "not a picture"},
     {"an empty file", [](const QString& path) { write(path, {}); }, "not a picture"},
 };
 
-TEST_P(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
+TEST_F(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
     for (const Broken& broken : kBroken) {
         SCOPED_TRACE(broken.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         write(in(second), bitmap(5, 3));
         broken.make(in(dir));
-        PictureFiles pictures({dir.path(), second.path()}, GetParam());
+        PictureFiles pictures({dir.path(), second.path()});
         const std::string expected =
             QDir::toNativeSeparators(in(dir)).toStdString() + ": " + broken.reason;
         EXPECT_THAT(failure(pictures), HasSubstr(expected));
@@ -158,7 +232,37 @@ TEST_P(PictureFilesTest, AnUnusableFileIsAnErrorNamingItAndWhy) {
     }
 }
 
-TEST_P(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
+// Every header Qt reads as it is written, with the ways of giving pixels Qt fills.
+TEST_F(PictureFilesTest, ABitmapWhosePixelsTheFileGivesLoadsWithThem) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"the old OS/2 header, 24 bits", handMade(12, 24, 0, {}, kRows24)},
+        {"the old OS/2 header, 8 bits", handMade(12, 8, 0, kOldPalette, kRows8)},
+        {"Windows' first header, 8 bits", handMade(40, 8, 0, kPalette, kRows8, 4)},
+        {"Windows' first header, 4 bits", handMade(40, 4, 0, kPalette, kRows4, 4)},
+        {"Windows' first header, bit fields", handMade(40, 32, 3, kMasks, kRows32)},
+        {"the OS/2 2.x header", handMade(64, 24, 0, {}, kRows24)},
+        {"Windows' fourth header", handMade(108, 32, 0, {}, kRows32)},
+        {"Windows' fifth header", handMade(124, 24, 0, {}, kRows24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(in(first), c.bytes);
+        PictureFiles pictures = files();
+        ASSERT_EQ(failure(pictures), "");
+        const QImage& picture = *pictures.image(kName);
+        ASSERT_EQ(picture.size(), QSize(2, 2));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                EXPECT_EQ(picture.pixel(x, y), kHandMade[y][x]) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
     write(in(first), bitmap(5, 3));
     write(in(second), bitmap(5, 3));
     const auto check = [&] {
@@ -199,14 +303,14 @@ TEST_P(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_P(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
+TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(1);  // megabytes
     write(in(first), bitmap(600, 600));   // 1.4 MB decoded
     write(in(second), bitmap(400, 400));  // 0.6 MB
-    PictureFiles pictures({first.path()}, GetParam());
+    PictureFiles pictures({first.path()});
     const std::string tooLarge = failure(pictures);
-    PictureFiles small({second.path()}, GetParam());
+    PictureFiles small({second.path()});
     const std::string fits = failure(small);
     QImageReader::setAllocationLimit(limit);
     EXPECT_THAT(tooLarge,
@@ -214,7 +318,7 @@ TEST_P(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
     EXPECT_EQ(fits, "");
 }
 
-TEST_P(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
+TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
     write(in(first), bitmap(1, 1));
     write(in(second), bitmap(2, 2));
     write(in(third), bitmap(3, 3));
@@ -233,7 +337,7 @@ void touch(const QString& path, long seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
-TEST_P(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
+TEST_F(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
     write(in(first), bitmap(5, 3));
     write(in(first, "keltofall.bmp"), bitmap(2, 2));
     PictureFiles pictures = files();
@@ -245,7 +349,7 @@ TEST_P(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
     EXPECT_EQ(pictures.image(kName)->width(), 5);
 }
 
-TEST_P(PictureFilesTest, AChangedFileIsReadAgain) {
+TEST_F(PictureFilesTest, AChangedFileIsReadAgain) {
     PictureFiles pictures = files();
     write(in(first), bitmap(5, 3, qRgb(255, 0, 0)));
     touch(in(first), 1'000'000);
@@ -275,7 +379,7 @@ TEST_P(PictureFilesTest, AChangedFileIsReadAgain) {
     EXPECT_EQ(pictures.image(kName)->pixel(0, 0), qRgb(0, 0, 0));
 }
 
-TEST_P(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
+TEST_F(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     write(in(first), bitmap(5, 3));
     PictureFiles pictures = files();
     pictures.load(kName);
@@ -294,26 +398,8 @@ TEST_P(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     EXPECT_THAT(failure(pictures), HasSubstr("is a directory"));
 }
 
-TEST_P(PictureFilesTest, AnUnchangedFileIsSearchedForOnlyWhenNothingIsWatched) {
-    write(in(second), bitmap(5, 3));
-    PictureFiles pictures = files();
-    const bool watched = GetParam() == PictureFiles::Checks::WatchFolders;
-    EXPECT_EQ(pictures.watching(), watched);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pictures.load(kName).width, 5);
-    }
-    EXPECT_EQ(pictures.searches(), watched ? 1u : 3u);
-    EXPECT_EQ(pictures.decodes(), 1u);
-
-    // What happens to other names needs no new search.
-    write(in(first, "keltofall.bmp"), bitmap(2, 2));
-    ASSERT_TRUE(QFile::remove(in(first, "keltofall.bmp")));
-    EXPECT_EQ(pictures.load(kName).width, 5);
-    EXPECT_EQ(pictures.searches(), watched ? 1u : 4u);
-}
-
-// Changes made between two loads, with no other look at the files in between: the second load
-// sees each of them, as a search on every load would.
+// Changes made between two loads, with no other look at the files in between: the second load's
+// one stat per folder sees each of them.
 struct Change {
     const char* what;
     std::function<void(const QString& first, const QString& second)> make;
@@ -365,7 +451,7 @@ const Change kChanges[] = {
      2},
 };
 
-TEST_P(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
+TEST_F(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
     for (const Change& change : kChanges) {
         SCOPED_TRACE(change.what);
         QTemporaryDir top;
@@ -379,7 +465,7 @@ TEST_P(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
         ASSERT_EQ(::link(QFile::encodeName(secondDir + "/blib.bmp").constData(),
                          QFile::encodeName(top.path() + "/work/elsewhere.bmp").constData()),
                   0);
-        PictureFiles pictures({firstDir, secondDir}, GetParam());
+        PictureFiles pictures({firstDir, secondDir});
         EXPECT_EQ(pictures.load(kName).width, 5);
         change.make(firstDir, secondDir);
         if (change.width == 0) {
@@ -390,10 +476,10 @@ TEST_P(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
     }
 }
 
-TEST_P(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
+TEST_F(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
     const QString later = first.path() + "/not/yet";
     write(in(second), bitmap(5, 3));
-    PictureFiles pictures({later, second.path()}, GetParam());
+    PictureFiles pictures({later, second.path()});
     EXPECT_EQ(pictures.load(kName).width, 5);
     ASSERT_TRUE(QDir().mkpath(later));
     EXPECT_EQ(pictures.load(kName).width, 5);
@@ -401,7 +487,7 @@ TEST_P(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
     EXPECT_EQ(pictures.load(kName).width, 3);
 }
 
-TEST_P(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
+TEST_F(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     write(in(elsewhere), bitmap(5, 3));
@@ -412,14 +498,75 @@ TEST_P(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
     EXPECT_EQ(pictures.load(kName).width, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, PictureFilesTest,
-                         ::testing::Values(PictureFiles::Checks::WatchFolders,
-                                           PictureFiles::Checks::StatEveryLoad),
-                         [](const ::testing::TestParamInfo<PictureFiles::Checks>& info) {
-                             return info.param == PictureFiles::Checks::WatchFolders
-                                        ? std::string("Watched")
-                                        : std::string("SearchedEachLoad");
-                         });
+// A high-density companion is read with the same checks as the picture, never blocks, and one
+// that cannot be used is a warning for the caller, not a line on standard error.
+TEST_F(PictureFilesTest, ACompanionThatCannotBeUsedIsAWarning) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        bool used;
+        const char* warning;  // "" for none
+        int limitMb = 0;      // Qt's allocation limit, when not its own
+    } cases[] = {
+        {"twice the size", [](const QString& path) { write(path, bitmap(10, 6)); }, true, ""},
+        {"none", [](const QString&) {}, false, ""},
+        {"a FIFO",
+         [](const QString& path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+         },
+         false, "not a regular file"},
+        {"a link to a device",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         false, "not a regular file"},
+        {"a directory", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }, false,
+         "is a directory"},
+        {"run-length coded",
+         [](const QString& path) { write(path, handMade(40, 8, 1, kPalette, kEndOfPicture, 4)); },
+         false, "compressed BMP pictures are not supported"},
+        {"cut short", [](const QString& path) { write(path, bitmap(10, 6).chopped(1)); }, false,
+         "truncated"},
+        {"over Qt's limit", [](const QString& path) { write(path, bitmap(600, 600)); }, false,
+         "too large", 1},
+        {"not twice the size", [](const QString& path) { write(path, bitmap(9, 6)); }, false,
+         "9x6, not twice blib.bmp's 5x3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        write(in(dir), bitmap(5, 3));
+        const QString companion = in(dir, "blib@2x.bmp");
+        c.make(companion);
+        PictureFiles pictures({dir.path()});
+        pictures.load(kName);
+
+        const int limit = QImageReader::allocationLimit();
+        if (c.limitMb != 0) {
+            QImageReader::setAllocationLimit(c.limitMb);
+        }
+        ::testing::internal::CaptureStderr();
+        const QImage* dense = pictures.highDensity(kName);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        QImageReader::setAllocationLimit(limit);
+
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(dense != nullptr, c.used);
+        if (c.used) {
+            EXPECT_EQ(dense->size(), QSize(10, 6));
+        }
+        const std::vector<std::string> warnings = pictures.takeWarnings();
+        if (*c.warning == '\0') {
+            EXPECT_THAT(warnings, IsEmpty());
+        } else {
+            EXPECT_THAT(warnings,
+                        ElementsAre(StartsWith(QDir::toNativeSeparators(companion).toStdString() +
+                                               ": not used: " + c.warning)));
+        }
+        // Looked for once: neither a second answer nor a second warning.
+        EXPECT_EQ(pictures.highDensity(kName), dense);
+        EXPECT_THAT(pictures.takeWarnings(), IsEmpty());
+    }
+}
 
 }  // namespace
 }  // namespace dovavu::test

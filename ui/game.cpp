@@ -251,7 +251,12 @@ const QImage* Game::densePicture(const Picture& which) {
     if (which.builtIn != BuiltIn::None) {
         return builtInDensePicture(which.builtIn);
     }
-    return pictures_.highDensity(which.file);
+    const QImage* dense = pictures_.highDensity(which.file);
+    // A companion that cannot be used is only drawn without: the player hears of it once.
+    for (const std::string& warning : pictures_.takeWarnings()) {
+        std::fprintf(stderr, "dovavu: %s\n", warning.c_str());
+    }
+    return dense;
 }
 
 // ---- The windows as the flow asks for them ----
