@@ -105,8 +105,7 @@ void Game::start() {
         trace_->title(0);
     }
     if (replay_ != nullptr) {
-        nextEvent_ = replay_->next();
-        timer_.start(0);
+        timer_.start(0);  // the first step opens the script, where a failed reading is caught
     }
 }
 
@@ -193,9 +192,13 @@ bool Game::step(std::int64_t at, const std::function<void()>& action) {
         busy_ = false;
         stopWith(error.what(), 3);
         return false;
-    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
+    } catch (const ScriptChanged& error) {  // the replay's script changed since it was checked
         busy_ = false;
         stopWith(error.what(), 2);
+        return false;
+    } catch (const ScriptInputError& error) {  // or cannot be read again
+        busy_ = false;
+        stopWith(error.what(), code(error.status()));
         return false;
     }
     busy_ = false;
@@ -234,7 +237,7 @@ void Game::record(const ScriptEvent& event) {
     } catch (const RecordError& error) {
         // The game goes on; the player learns where the recording stops.
         recorder_ = nullptr;
-        std::fprintf(stderr, "dovavu: %s; the recording stops here\n", error.what());
+        std::fprintf(stderr, "dovavu: %s\n", error.what());
         std::fflush(stderr);
     }
 }
@@ -279,7 +282,11 @@ void Game::replayDue() {
         const std::int64_t at = replayAt_;
         bool quit = false;
         const bool going = step(at, [this, at, &quit] {
-            for (; nextEvent_ && nextEvent_->ms == at; nextEvent_ = replay_->next()) {
+            if (!script_) {
+                script_ = replay_->play();
+                nextEvent_ = script_->next();
+            }
+            for (; nextEvent_ && nextEvent_->ms == at; nextEvent_ = script_->next()) {
                 if (nextEvent_->kind == ScriptEvent::Kind::Quit) {
                     quit = true;
                     return;

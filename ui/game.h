@@ -19,6 +19,7 @@
 #include "pictures/picture_files.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "replay/script_input.h"
 #include "replay/trace.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
@@ -43,7 +44,7 @@ struct GameOptions {
     // Traces what the windows do, line for line as the simulator traces the same script.
     TraceWriter* trace = nullptr;
     // Plays this script in real time instead of the player's keys and clicks.
-    ScriptReader* replay = nullptr;
+    ScriptInput* replay = nullptr;
     // How long a message box of a replay stays open before it closes itself.
     int replayMessageMs = 1500;
 };
@@ -143,7 +144,8 @@ class Game final : public QObject, private WindowHost {
     bool titleShown_ = true;
     std::array<std::int64_t, kLevelCount> frameTicks_{};
 
-    ScriptReader* replay_;
+    ScriptInput* replay_;
+    std::unique_ptr<EventSource> script_;  // the replay's reading, from its first step
     int replayMessageMs_;
     std::optional<ScriptEvent> nextEvent_;
     std::int64_t replayAt_ = 0;  // the replay's next stop, as the simulator's clock moves

@@ -17,7 +17,11 @@ Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWr
     }
 }
 
-void Simulator::run(ScriptReader& script) {
+void Simulator::run(ScriptInput& input) {
+    run(*input.play());
+}
+
+void Simulator::run(EventSource& script) {
     now_ = 0;
     trace_.start(kTickMs, options_.frameTop, options_.frameHeight);
     if (options_.startLevel != 0) {

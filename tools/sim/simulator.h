@@ -10,6 +10,7 @@
 #include "level/pictures.h"
 #include "level/random_source.h"
 #include "replay/script.h"
+#include "replay/script_input.h"
 #include "replay/trace.h"
 #include "shell/game_flow.h"
 
@@ -33,7 +34,10 @@ class Simulator final : public WindowHost {
     // Plays the script to its end, to a quit line, or until the game ends, reading it one event
     // ahead. A picture that cannot be loaded comes out as PictureError, a bad line as ScriptError,
     // a failed write as TraceError.
-    void run(ScriptReader& script);
+    void run(EventSource& script);
+    // The same over a checked script input; a script changed since its check comes out as
+    // ScriptChanged.
+    void run(ScriptInput& input);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
     std::int64_t nowMs() const override { return now_; }
