@@ -10,6 +10,8 @@ enum class ExitStatus : int {
     // A picture file cannot be read; for the game also: no desktop session to open a window on.
     PictureFailed = 1,
     NoDesktop = 1,
+    // --help, --help-all or --version cannot write what it was asked for.
+    HelpNotWritten = 1,
     // Bad input: the command line, a script line, a script that cannot be read or that changed.
     BadInput = 2,
     // What the program writes (a trace, a copy of a piped script) cannot be written.

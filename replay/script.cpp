@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
+
+#include "replay/program_edge.h"
 
 namespace dovavu {
 namespace {
@@ -56,18 +57,6 @@ std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (ec != std::errc{} || end != field.data() + field.size() || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A finite number in decimal, as the command line's twips are read: a sign, a fraction and an
-// exponent are allowed.
-std::optional<double> realNumber(std::string_view field) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || ec != std::errc{} || end != field.data() + field.size() ||
-        !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

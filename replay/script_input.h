@@ -5,7 +5,7 @@
 // It is read whole once to check every line before anything is played, then played from its
 // start as often as asked: a regular file is read again where it is, anything else (a pipe, a
 // terminal) is copied on the first reading into an unnamed temporary file, up to
-// kMaxPipedScriptBytes.
+// kMaxPipedScriptBytes. Neither reading holds more than a line of it in memory.
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ namespace dovavu {
 inline constexpr std::int64_t kMaxPipedScriptBytes = std::int64_t{64} << 20;
 
 // The script cannot be used: what() is one line saying which and why; status() how the program
-// ends for it.
+// ends for it (BadInput, or OutputFailed when the copy of a piped script cannot be written).
 class ScriptInputError : public std::runtime_error {
   public:
     ScriptInputError(const std::string& message, ExitStatus status)
@@ -32,7 +32,8 @@ class ScriptInputError : public std::runtime_error {
     ExitStatus status_;
 };
 
-// The script read back is not the script that was checked.
+// The script read back is not the script that was checked: what() names it and says how. A
+// program ends for it as for bad input.
 class ScriptChanged : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -41,19 +42,23 @@ class ScriptChanged : public std::runtime_error {
 class ScriptInput {
   public:
     // name: a path; empty, "-" or "/dev/stdin" for standard input. what: how messages call it
-    // ("script", "recording"). Throws ScriptInputError.
+    // ("script", "recording"). Throws ScriptInputError when the file cannot be opened.
     ScriptInput(const std::string& name, const std::string& what);
     ~ScriptInput();
     ScriptInput(const ScriptInput&) = delete;
     ScriptInput& operator=(const ScriptInput&) = delete;
 
-    // Reads the whole script once. Returns the version of the game that recorded it, or empty
-    // for a script written by hand. Throws ScriptError at the first bad line, ScriptInputError
-    // when it cannot be read (or copied).
+    // Reads the whole script once; call it once, before play(). Returns the version of the game
+    // that recorded it, or empty for a script written by hand. Throws ScriptError at the first
+    // bad line, ScriptInputError when it cannot be read (or copied, or a piped script goes on
+    // past kMaxPipedScriptBytes).
     std::string check();
 
-    // The checked script from its start; may be called again for an independent second reading.
-    // Its next() throws ScriptChanged when what it reads differs from what check() read.
+    // The checked script from its start; each call gives a reading of its own, valid while this
+    // input lives. Its next() throws ScriptChanged when what it reads differs from what check()
+    // read: at once for a line that no longer reads or bytes beyond the checked length, at the
+    // latest when it reaches the script's end or a quit line for any other change.
+    // ScriptInputError when the script cannot be read again.
     std::unique_ptr<EventSource> play();
 
     // How messages call the script, e.g. "the script \"a.txt\"" or "the script from standard

@@ -5,46 +5,34 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <string>
 
+#include "replay/script_input.h"
+#include "tests/support/run_program.h"
+
 namespace {
 
+using dovavu::test::RunOptions;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 struct Outcome {
-    int exitCode = -1;  // -1: crashed or never ended
+    int exitCode = -1;  // -1: crashed
     std::string out;
     std::string err;
 };
 
 Outcome run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
             const QString& workingDir = QDir::tempPath(), const QByteArray& input = {}) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workingDir);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
-    process.write(input);
-    process.closeWriteChannel();
-    Outcome result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not end";
-        return result;
-    }
-    if (process.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = process.exitCode();
-    }
-    result.out = process.readAllStandardOutput().toStdString();
-    result.err = process.readAllStandardError().toStdString();
-    return result;
+    const dovavu::test::ProgramRun r = dovavu::test::runProgram(
+        program, args, {.workingDir = workingDir, .env = env, .input = input});
+    return {r.exitCode, r.out.toStdString(), r.err.toStdString()};
 }
 
 // The environment of a machine with no desktop session.
@@ -112,6 +100,75 @@ TEST(GameCommandLine, ADisplayThatCannotBeReachedEndsWithoutACoreDump) {
     EXPECT_THAT(r.err, HasSubstr("Dovavu! could not open a window on the desktop session. To try "
                                  "it without one: xvfb-run -a dovavu\n"));
     EXPECT_THAT(r.err, Not(HasSubstr("Reinstalling")));
+}
+
+struct Program {
+    QString path;
+    std::string name;  // as its messages start
+    QStringList args;
+};
+
+// What --help and --version were asked for is not lost unseen: output that cannot be written
+// fails them, with one line saying so.
+TEST(BothPrograms, AnswersThatCannotBeWrittenFail) {
+    const QString game = QStringLiteral(DOVAVU_GAME);
+    const QString sim = QStringLiteral(DOVAVU_SIM);
+    const Program cases[] = {
+        {game, "dovavu", {QStringLiteral("--help")}},
+        {game, "dovavu", {QStringLiteral("--help-all")}},
+        {game, "dovavu", {QStringLiteral("--version")}},
+        {sim, "dovavu-sim", {QStringLiteral("--help")}},
+        {sim, "dovavu-sim", {QStringLiteral("--version")}},
+    };
+    for (const Program& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.args.join(QLatin1Char(' ')).toStdString());
+        const dovavu::test::ProgramRun r = dovavu::test::runProgram(
+            c.path, c.args, {.env = noDesktop(), .outputFile = QStringLiteral("/dev/full")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(),
+                  c.name + ": cannot write to standard output: No space left on device\n");
+    }
+}
+
+// A script that never ends, through a pipe: each program keeps a copy of it up to the limit and
+// no further, then stops, telling the player to give it as a file; the copy leaves nothing
+// behind in the temporary folder.
+TEST(BothPrograms, RefuseAPipedScriptPastTheLimit) {
+    const struct {
+        QString path;
+        QStringList args;
+        std::string script;  // how the message calls it
+    } cases[] = {
+        {QStringLiteral(DOVAVU_GAME), {QStringLiteral("--replay"), "-"}, "dovavu: the recording"},
+        {QStringLiteral(DOVAVU_SIM), {}, "dovavu-sim: the script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        QProcessEnvironment env = noDesktop();
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        // Long comment lines, so that the limit comes quickly even in a sanitized build.
+        const QStringList args =
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("yes '# %1' | \"$@\"").arg(QString(100, QLatin1Char('x'))),
+                        QStringLiteral("sh"), c.path} +
+            c.args;
+        const dovavu::test::ProgramRun r = dovavu::test::runProgram(
+            QStringLiteral("/bin/sh"), args,
+            {.env = env, .inChild = [] {
+                 // A copy growing past the limit would end the program with SIGXFSZ.
+                 const rlimit limit{dovavu::kMaxPipedScriptBytes, dovavu::kMaxPipedScriptBytes};
+                 setrlimit(RLIMIT_FSIZE, &limit);
+             }});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.toStdString(),
+                  c.script +
+                      " from standard input is longer than 64 MiB, the most that is kept of a "
+                      "script that is not a file: give it as a file\n");
+        EXPECT_EQ(r.out, QByteArray());
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "left behind in the temporary folder";
+    }
 }
 
 void copyPictures(const QString& to) {

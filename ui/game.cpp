@@ -48,7 +48,6 @@ Game::Game(GameOptions options)
                    }}),
       trace_(options.trace),
       replay_(options.replay),
-      replayAhead_(options.replayAhead),
       replayMessageMs_(options.replayMessageMs) {
     started_.start();
     if (!clock_) {
@@ -113,7 +112,14 @@ void Game::start() {
         trace_->title(0);
     }
     if (replay_ != nullptr) {
-        guarded([this] { driver_.startScript(*replay_, *replayAhead_); });
+        // In the first step, where a reading that fails is caught.
+        QTimer::singleShot(0, this, [this] {
+            guarded([this] {
+                script_ = replay_->play();
+                ahead_ = replay_->play();
+                driver_.startScript(*script_, *ahead_);
+            });
+        });
     }
 }
 
@@ -163,8 +169,10 @@ void Game::guarded(const std::function<void()>& play) {
         fail(error);
     } catch (const TraceError& error) {
         stopWith(error.what(), ExitStatus::OutputFailed);
-    } catch (const ScriptError& error) {  // the replay's script changed since it was checked
+    } catch (const ScriptChanged& error) {
         stopWith(error.what(), ExitStatus::BadInput);
+    } catch (const ScriptInputError& error) {  // the replay's script can no longer be read
+        stopWith(error.what(), error.status());
     }
     arm();
 }

@@ -21,6 +21,7 @@
 #include "replay/exit_status.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "replay/script_input.h"
 #include "replay/trace.h"
 #include "shell/game_flow.h"
 #include "ui/level_window.h"
@@ -44,10 +45,8 @@ struct GameOptions {
     ScriptRecorder* recorder = nullptr;
     // Traces what the windows do, line for line as the simulator traces the same script.
     TraceWriter* trace = nullptr;
-    // Plays this script in real time instead of the player's keys and clicks; replayAhead is a
-    // second reading of the same script.
-    EventSource* replay = nullptr;
-    EventSource* replayAhead = nullptr;
+    // Plays this script in real time instead of the player's keys and clicks.
+    ScriptInput* replay = nullptr;
     // How long a message box of a replay stays open before it closes itself.
     int replayMessageMs = 1500;
 };
@@ -131,8 +130,10 @@ class Game final : public QObject, private WindowHost {
     bool titleShown_ = true;
     std::array<std::int64_t, kLevelCount> frameTicks_{};
 
-    EventSource* replay_;
-    EventSource* replayAhead_;
+    ScriptInput* replay_;
+    // The replay's reading, and a second one ahead of it, from its first step.
+    std::unique_ptr<EventSource> script_;
+    std::unique_ptr<EventSource> ahead_;
     int replayMessageMs_;
 };
 

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -9,21 +12,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "replay/exit_status.h"
+#include "replay/program_edge.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
+#include "replay/script_input.h"
 #include "replay/trace.h"
 #include "ui/game.h"
 
 namespace {
 
-constexpr int kNoDesktop = 1;
-constexpr int kBadUsage = 2;
-constexpr int kOutputFailed = 3;
+using dovavu::code;
+using dovavu::ExitStatus;
+
+constexpr const char* kProgram = "dovavu";
 
 constexpr const char* kTryWithout = "To try it without one: xvfb-run -a dovavu";
 
@@ -81,7 +87,9 @@ struct Parser {
                               QStringLiteral("FILE")};
     QCommandLineOption replay{QStringLiteral("replay"),
                               QStringLiteral("Play the recording (or any simulator script) FILE "
-                                             "back in real time; keys and clicks are ignored."),
+                                             "back in real time; keys and clicks are ignored. "
+                                             "- or /dev/stdin: standard input (a pipe up to 64 "
+                                             "MiB)."),
                               QStringLiteral("FILE")};
     QCommandLineOption trace{QStringLiteral("trace"),
                              QStringLiteral("Write to FILE (- for standard output) the JSON Lines "
@@ -120,31 +128,29 @@ struct Files {
 
 // The exit status when the command line asks for no game (help, version, a mistake); nothing
 // when the game should start. platformChosen: the window system was named on the command line.
-std::optional<int> readCommandLine(int argc, char* argv[], bool& platformChosen, Files& files) {
+std::optional<ExitStatus> readCommandLine(int argc, char* argv[], bool& platformChosen,
+                                          Files& files) {
     // Read before any window system is touched, so --help and --version work without one.
     QCoreApplication app(argc, argv);
     Parser cl(false);
     if (!cl.parser.parse(app.arguments())) {
         std::fprintf(stderr, "dovavu: %s\n%s", qPrintable(cl.parser.errorText()),
                      qPrintable(cl.parser.helpText()));
-        return kBadUsage;
+        return ExitStatus::BadInput;
     }
     if (cl.parser.isSet(cl.helpAll)) {
-        std::fputs(qPrintable(Parser(true).parser.helpText()), stdout);
-        return 0;
+        return dovavu::answer(kProgram, Parser(true).parser.helpText().toStdString());
     }
     if (cl.parser.isSet(cl.help)) {
-        std::fputs(qPrintable(cl.parser.helpText()), stdout);
-        return 0;
+        return dovavu::answer(kProgram, cl.parser.helpText().toStdString());
     }
     if (cl.parser.isSet(cl.version)) {
-        std::printf("dovavu %s\n", DOVAVU_VERSION);
-        return 0;
+        return dovavu::answer(kProgram, std::string(kProgram) + " " DOVAVU_VERSION "\n");
     }
     if (const QStringList extra = cl.parser.positionalArguments(); !extra.isEmpty()) {
         std::fprintf(stderr, "dovavu: unexpected argument '%s'.\n%s", qPrintable(extra.first()),
                      qPrintable(cl.parser.helpText()));
-        return kBadUsage;
+        return ExitStatus::BadInput;
     }
     for (const auto& [option, into] :
          {std::pair{&cl.record, &files.record}, std::pair{&cl.replay, &files.replay},
@@ -153,7 +159,7 @@ std::optional<int> readCommandLine(int argc, char* argv[], bool& platformChosen,
         if (values.size() > 1) {
             std::fprintf(stderr, "dovavu: --%s is given more than once.\n",
                          qPrintable(option->names().constFirst()));
-            return kBadUsage;
+            return ExitStatus::BadInput;
         }
         if (!values.isEmpty()) {
             *into = values.constFirst();
@@ -163,23 +169,15 @@ std::optional<int> readCommandLine(int argc, char* argv[], bool& platformChosen,
         std::fprintf(stderr,
                      "dovavu: --record and --replay cannot go together: a replay takes "
                      "no input to record.\n");
-        return kBadUsage;
+        return ExitStatus::BadInput;
     }
     platformChosen =
         cl.parser.isSet(QStringLiteral("platform")) || cl.parser.isSet(QStringLiteral("display"));
     return std::nullopt;
 }
 
-std::string quoted(const QString& name) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "\"" + std::string.
-    std::string text(1, '"');
-    text += name.toStdString();
-    text += '"';
-    return text;
-}
-
-std::string reason(int error) {
-    return error != 0 ? std::strerror(error) : "unknown error";
+std::string localName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
 }
 
 struct FileCloser {
@@ -187,31 +185,40 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// A file descriptor, closed with its owner.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
 // The files the command line names, opened and checked before any window: a recording that
 // cannot be written or a script with a bad line stops the game before it starts.
 class Session {
   public:
-    // Throws the message for a file that cannot be used.
+    // Throws the message for a file that cannot be used: ScriptInputError or ScriptError for the
+    // script to replay, std::runtime_error for a file that cannot be written.
     explicit Session(const Files& files) {
         if (!files.replay.isEmpty()) {
-            replayName_ = quoted(files.replay);
-            replayFile_ = open(files.replay, "rb", "cannot read the recording ");
             // Read whole once, so that a bad line stops it before the windows open.
-            dovavu::ScriptReader check(source());
-            while (check.next()) {
-            }
-            recordedBy_ = check.recordedBy();
-            if (std::fseek(replayFile_.get(), 0, SEEK_SET) != 0) {
-                throw std::runtime_error("cannot read the recording " + replayName_ +
-                                         " again: " + reason(errno));
-            }
-            replay_.emplace(source());
-            aheadFile_ = open(files.replay, "rb", "cannot read the recording ");
-            replayAhead_.emplace(source(aheadFile_.get()));
+            replay_.emplace(localName(files.replay), "recording");
+            recordedBy_ = replay_->check();
         }
         if (!files.record.isEmpty()) {
-            recordFile_ = open(files.record, "w", "cannot write the recording ");
-            recorder_.emplace(recordFile_.get(), quoted(files.record));
+            const std::string name = dovavu::quoted(localName(files.record));
+            recordFile_.fd = ::open(QFile::encodeName(files.record).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (recordFile_.fd < 0) {
+                throw std::runtime_error("cannot write the recording " + name + ": " +
+                                         dovavu::reason(errno));
+            }
+            recorder_.emplace(recordFile_.fd, name);
             recorder_->header(
                 DOVAVU_VERSION,
                 QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString());
@@ -219,18 +226,24 @@ class Session {
         if (files.trace == QStringLiteral("-")) {
             trace_.emplace(stdout);
         } else if (!files.trace.isEmpty()) {
-            traceFile_ = open(files.trace, "wb", "cannot write the trace to ");
-            trace_.emplace(traceFile_.get(), quoted(files.trace));
+            const std::string name = dovavu::quoted(localName(files.trace));
+            traceFile_.reset(std::fopen(QFile::encodeName(files.trace).constData(), "wb"));
+            if (!traceFile_) {
+                throw std::runtime_error("cannot write the trace to " + name + ": " +
+                                         dovavu::reason(errno));
+            }
+            trace_.emplace(traceFile_.get(), name);
         }
     }
 
     // A recording made by another version is played, with a warning that it may differ.
     void warnIfOtherVersion() const {
-        if (!recordedBy_.empty() && recordedBy_ != DOVAVU_VERSION) {
-            std::fprintf(stderr,
-                         "dovavu: %s was recorded by dovavu %s, this is %s: its replay may "
-                         "differ from the game that was played.\n",
-                         replayName_.c_str(), recordedBy_.c_str(), DOVAVU_VERSION);
+        if (!replay_) {
+            return;
+        }
+        if (const auto warning =
+                dovavu::otherVersionWarning(replay_->name(), recordedBy_, DOVAVU_VERSION)) {
+            dovavu::say(kProgram, *warning);
         }
     }
 
@@ -238,7 +251,6 @@ class Session {
         options.recorder = recorder_ ? &*recorder_ : nullptr;
         options.trace = trace_ ? &*trace_ : nullptr;
         options.replay = replay_ ? &*replay_ : nullptr;
-        options.replayAhead = replayAhead_ ? &*replayAhead_ : nullptr;
     }
 
     // What the trace still holds goes out; false, with the message, when it cannot.
@@ -249,41 +261,16 @@ class Session {
         try {
             trace_->flush();
         } catch (const dovavu::TraceError& e) {
-            std::fprintf(stderr, "dovavu: %s\n", e.what());
+            dovavu::say(kProgram, e.what());
             return false;
         }
         return true;
     }
 
   private:
-    static File open(const QString& name, const char* mode, const std::string& what) {
-        File file(std::fopen(QFile::encodeName(name).constData(), mode));
-        if (!file) {
-            throw std::runtime_error(what + quoted(name) + ": " + reason(errno));
-        }
-        return file;
-    }
-
-    dovavu::ScriptReader::Source source(std::FILE* from = nullptr) const {
-        return [file = from ? from : replayFile_.get(), name = replayName_](char* into,
-                                                                            std::size_t size) {
-            errno = 0;
-            const std::size_t n = std::fread(into, 1, size, file);
-            if (n < size && std::ferror(file)) {
-                throw std::runtime_error("cannot read the recording " + name + ": " +
-                                         reason(errno));
-            }
-            return n;
-        };
-    }
-
-    File replayFile_;
-    std::string replayName_;
+    std::optional<dovavu::ScriptInput> replay_;
     std::string recordedBy_;
-    std::optional<dovavu::ScriptReader> replay_;
-    File aheadFile_;
-    std::optional<dovavu::ScriptReader> replayAhead_;
-    File recordFile_;
+    Descriptor recordFile_;
     std::optional<dovavu::ScriptRecorder> recorder_;
     File traceFile_;
     std::optional<dovavu::TraceWriter> trace_;
@@ -301,7 +288,7 @@ void windowSystemMessage(QtMsgType type, const QMessageLogContext& context, cons
     std::fprintf(stderr, "Dovavu! could not open a window on the desktop session. %s\n",
                  kTryWithout);
     std::fflush(stderr);
-    std::_Exit(kNoDesktop);
+    std::_Exit(code(ExitStatus::NoDesktop));
 }
 
 }  // namespace
@@ -311,21 +298,24 @@ int main(int argc, char* argv[]) {
     bool platformChosen = false;
     Files files;
     if (const auto status = readCommandLine(argc, argv, platformChosen, files)) {
-        return *status;
+        return code(*status);
     }
     std::optional<Session> session;
     try {
         session.emplace(files);
-    } catch (const std::exception& e) {  // a file that cannot be used, a bad script line
-        std::fprintf(stderr, "dovavu: %s\n", e.what());
-        return kBadUsage;
+    } catch (const dovavu::ScriptInputError& e) {
+        dovavu::say(kProgram, e.what());
+        return code(e.status());
+    } catch (const std::exception& e) {  // a file that cannot be written, a bad script line
+        dovavu::say(kProgram, e.what());
+        return code(ExitStatus::BadInput);
     }
     session->warnIfOtherVersion();
     if (!platformChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,
                      "Dovavu! needs a desktop session (X11 or Wayland); none was found. %s\n",
                      kTryWithout);
-        return kNoDesktop;
+        return code(ExitStatus::NoDesktop);
     }
 
     nameTheGame();
@@ -342,5 +332,5 @@ int main(int argc, char* argv[]) {
     dovavu::GameOptions options;
     session->into(options);
     const int status = dovavu::runGame(std::move(options));
-    return session->finish() ? status : kOutputFailed;
+    return session->finish() ? status : code(ExitStatus::OutputFailed);
 }

@@ -96,7 +96,7 @@ class Played final : public WindowHost {
     ScriptedRandom random;
     GameFlow flow{*this, pictures, random};
     std::FILE* file = std::tmpfile();
-    ScriptRecorder recorder{file, "the test's recording"};
+    ScriptRecorder recorder{fileno(file), "the test's recording"};
     PlayDriver driver{
         flow, {0, kDefaultOuterHeightTwips}, &recorder, {.clock = [this] { return clock; }}};
     std::vector<std::int64_t> ticks;

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <charconv>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "content/level_design.h"
+#include "tests/support/run_program.h"
 
 namespace dovavu::test {
 namespace {
@@ -76,25 +76,15 @@ struct Redirect {
 SimRun runSim(const QStringList& args, const QByteArray& script, const QString& workDir = {},
               const QString& program = kSim, const Redirect& redirect = {}) {
     QTemporaryDir fresh;
-    QProcess process;
-    process.setWorkingDirectory(workDir.isEmpty() ? fresh.path() : workDir);
-    if (!redirect.input.isEmpty()) {
-        process.setStandardInputFile(redirect.input);
-    }
-    if (!redirect.output.isEmpty()) {
-        process.setStandardOutputFile(redirect.output);
-    }
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
-    if (redirect.input.isEmpty()) {
-        process.write(script);
-        process.closeWriteChannel();
-    }
-    EXPECT_TRUE(process.waitForFinished(120000));
+    const ProgramRun ran = runProgram(program, args,
+                                      {.workingDir = workDir.isEmpty() ? fresh.path() : workDir,
+                                       .input = script,
+                                       .inputFile = redirect.input,
+                                       .outputFile = redirect.output});
     SimRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    run.exitCode = ran.exitCode;
+    run.errors = QString::fromUtf8(ran.err);
+    for (const QByteArray& line : ran.out.split('\n')) {
         if (line.isEmpty()) {
             continue;
         }
@@ -576,7 +566,8 @@ TEST(SimInput, RecordingOfAnotherVersionPlaysWithAWarning) {
     EXPECT_EQ(other.exitCode, 0);
     EXPECT_EQ(
         other.errors,
-        QStringLiteral("dovavu-sim: the script was recorded by dovavu 0.1, this is " DOVAVU_VERSION
+        QStringLiteral("dovavu-sim: the script from standard input was recorded by dovavu 0.1, "
+                       "this is " DOVAVU_VERSION
                        ": its replay may differ from the game that was played\n"));
     const SimRun same = runSim({}, "# Recorded by dovavu " DOVAVU_VERSION " on today\n" + script);
     EXPECT_EQ(same.exitCode, 0);
@@ -584,16 +575,29 @@ TEST(SimInput, RecordingOfAnotherVersionPlaysWithAWarning) {
     EXPECT_EQ(same.raw, other.raw);
 }
 
+// Standard input by every name, through a pipe or from a file, plays as the file does.
 TEST(SimInput, ScriptFromFileOrStandardInput) {
     QTemporaryDir dir;
-    const QString file = scriptFile(dir, QStringLiteral("moves.txt"), "# two ticks\n25 quit\n");
+    const QByteArray script = "# two ticks\n25 quit\n";
+    const QString file = scriptFile(dir, QStringLiteral("moves.txt"), script);
     ASSERT_FALSE(file.isEmpty());
     const SimRun fromFile = runSim({"--level", "1", file}, "999 quit\n");
-    const SimRun fromStdin = runSim({"--level", "1", "-"}, "25 quit\n");
-    ASSERT_EQ(fromFile.exitCode, 0);
-    ASSERT_EQ(fromStdin.exitCode, 0);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.errors.toStdString();
     EXPECT_EQ(fromFile.frames().size(), 2U);
-    EXPECT_EQ(fromFile.raw, fromStdin.raw);
+    struct Case {
+        QStringList name;  // of standard input
+        QString inputFile;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}}, {{"-"}, {}}, {{"/dev/stdin"}, {}}, {{"-"}, file}, {{"/dev/stdin"}, file}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.join(' ').toStdString() + " from " +
+                     (c.inputFile.isEmpty() ? "a pipe" : "a file"));
+        const SimRun run =
+            runSim(QStringList{"--level", "1"} + c.name, script, {}, kSim, {c.inputFile, {}});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.raw, fromFile.raw);
+    }
 }
 
 TEST(SimInput, BadCommandLineOrScriptLineExitsTwoBeforeSimulating) {
@@ -712,21 +716,18 @@ TEST(SimExit, EachCauseHasItsStatus) {
 }
 
 TEST(SimExit, HelpListsTheStatusesAndVersionIsTheProjects) {
-    QProcess process;
-    process.start(kSim, {"--help"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitCode(), 0);
+    const ProgramRun help = runProgram(kSim, {"--help"});
+    const QString text = QString::fromUtf8(help.out);
+    EXPECT_EQ(help.exitCode, 0);
     for (const char* part : {"Exit status", "1 a picture", "2 bad input", "3 the trace",
                              "--trace <full|events>", "--version", "--level <N>"}) {
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part << "\n" << text.toStdString();
     }
     EXPECT_FALSE(text.contains(QStringLiteral("--help-all"))) << text.toStdString();
 
-    process.start(kSim, {"--version"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), "dovavu-sim " DOVAVU_VERSION "\n");
+    const ProgramRun version = runProgram(kSim, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "dovavu-sim " DOVAVU_VERSION "\n");
 
     const SimRun all = runSim({"--help-all"}, "");
     EXPECT_EQ(all.exitCode, 2);

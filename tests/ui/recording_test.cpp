@@ -3,14 +3,16 @@
 // it, the frame the fall check used, a held-up clock; the simulator replays the recording to the
 // trace the windows wrote. And the program's --replay, --record and --trace from a shell.
 
-#include <QElapsedTimer>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
+#include <functional>
 
+#include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
 
 namespace dovavu::test {
@@ -21,38 +23,34 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct Ran {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-    qint64 ms = 0;
-};
-
-Ran run(const QString& program, const QStringList& args, const QString& dir) {
-    QProcess process;
-    process.setWorkingDirectory(dir);
+// The program run offscreen in the folder, the script (if any) through a pipe.
+ProgramRun run(const QString& program, const QStringList& args, const QString& dir,
+               const QByteArray& input = {},
+               const std::function<void(QProcess&)>& whileRunning = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Qt warns without one, and the tests read standard error.
     const QTemporaryDir runtime;
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    process.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, args);
-    process.waitForFinished(60000);
-    Ran ran;
-    ran.ms = timer.elapsed();
-    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    ran.out = process.readAllStandardOutput();
-    ran.err = process.readAllStandardError();
-    return ran;
+    return runProgram(program, args,
+                      {.workingDir = dir,
+                       .env = env,
+                       .input = input,
+                       .whileRunning = whileRunning,
+                       .timeoutMs = 60000});
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The simulator's trace of a script file, played in the picture files' folder.
 QByteArray simTrace(const QString& script) {
-    const Ran sim = run(QStringLiteral(DOVAVU_SIM), {script}, QStringLiteral(DOVAVU_ASSETS_DIR));
-    if (sim.status != 0) {
+    const ProgramRun sim =
+        run(QStringLiteral(DOVAVU_SIM), {script}, QStringLiteral(DOVAVU_ASSETS_DIR));
+    if (sim.exitCode != 0) {
         qWarning("dovavu-sim: %s", sim.err.constData());
         return "dovavu-sim failed";
     }
@@ -82,6 +80,7 @@ class RecordingTest : public QObject {
   private slots:
     void recordsWhatTheFlowHandledWhenItHandledIt();
     void replayPlaysTheScriptAndEndsWhereItEnds();
+    void aRecordingChangedDuringItsReplayEndsIt();
     void badFilesStopTheGameBeforeAnyWindow();
 };
 
@@ -89,9 +88,9 @@ void RecordingTest::recordsWhatTheFlowHandledWhenItHandledIt() {
     QTemporaryDir dir;
     const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
     const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
-    std::FILE* recordFile = std::fopen(qPrintable(recordPath), "w");
+    const int recordFile = ::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::FILE* traceFile = std::fopen(qPrintable(tracePath), "wb");
-    QVERIFY(recordFile != nullptr && traceFile != nullptr);
+    QVERIFY(recordFile >= 0 && traceFile != nullptr);
     {
         ScriptRecorder recorder(recordFile, "the recording");
         recorder.header(DOVAVU_VERSION, "today");
@@ -128,7 +127,7 @@ void RecordingTest::recordsWhatTheFlowHandledWhenItHandledIt() {
         QCOMPARE(quit, std::optional<int>(0));
         trace.flush();
     }
-    std::fclose(recordFile);
+    ::close(recordFile);
     std::fclose(traceFile);
 
     QList<QByteArray> lines = readAll(recordPath).split('\n');
@@ -167,42 +166,77 @@ void RecordingTest::replayPlaysTheScriptAndEndsWhereItEnds() {
         {"0 click next\n5 click kill\n300 down 39\n500 late 290\n600 up 39\n700 quit\n", 700},
         {"0 click next\n5 click kill\n200 frame 0 3000\n400 press v\n", 400},  // no quit
     };
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    const QString trace = dir.filePath(QStringLiteral("trace.jsonl"));
     for (const Case& c : cases) {
-        const QString script = dir.filePath(QStringLiteral("script.txt"));
-        const QString trace = dir.filePath(QStringLiteral("trace.jsonl"));
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(c.script);
-        file.close();
-        const Ran game = run(QStringLiteral(DOVAVU_GAME),
-                             {QStringLiteral("--replay"), script, QStringLiteral("--trace"), trace},
-                             QStringLiteral(DOVAVU_ASSETS_DIR));
-        QCOMPARE(game.status, 0);
-        QCOMPARE(gameSaid(game.err), QList<QByteArray>());
-        QVERIFY2(game.ms >= c.lastMs, "a replay runs in real time");
-        QCOMPARE(readAll(trace), simTrace(script));
+        writeFile(script, c.script);
+        // A file, or standard input through a pipe by either name.
+        for (const QString& name : {script, QStringLiteral("-"), QStringLiteral("/dev/stdin")}) {
+            const ProgramRun game =
+                run(QStringLiteral(DOVAVU_GAME),
+                    {QStringLiteral("--replay"), name, QStringLiteral("--trace"), trace},
+                    QStringLiteral(DOVAVU_ASSETS_DIR), name == script ? QByteArray() : c.script);
+            QVERIFY2(game.exitCode == 0, qPrintable(name + QLatin1String(": ") + game.err));
+            QCOMPARE(gameSaid(game.err), QList<QByteArray>());
+            QVERIFY2(game.ms >= c.lastMs, "a replay runs in real time");
+            QCOMPARE(readAll(trace), simTrace(script));
+        }
     }
     // Another version's recording plays, with one line of warning.
     const QString old = dir.filePath(QStringLiteral("old.txt"));
-    QFile file(old);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("# Recorded by dovavu 0.9 on then\n0 click next\n10 quit\n");
-    file.close();
-    const Ran game = run(QStringLiteral(DOVAVU_GAME), {QStringLiteral("--replay"), old},
-                         QStringLiteral(DOVAVU_ASSETS_DIR));
-    QCOMPARE(game.status, 0);
+    writeFile(old, "# Recorded by dovavu 0.9 on then\n0 click next\n10 quit\n");
+    const ProgramRun game = run(QStringLiteral(DOVAVU_GAME), {QStringLiteral("--replay"), old},
+                                QStringLiteral(DOVAVU_ASSETS_DIR));
+    QCOMPARE(game.exitCode, 0);
     const QList<QByteArray> said = gameSaid(game.err);
     QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].contains("recorded by dovavu 0.9, this is " DOVAVU_VERSION), said[0]);
+    QVERIFY2(said[0].contains("the recording \"" + old.toUtf8() +
+                              "\" was recorded by dovavu 0.9, this is " DOVAVU_VERSION),
+             said[0]);
+}
+
+// A recording changed on the disk while it is replayed ends the replay, saying so, with the
+// status of bad input.
+void RecordingTest::aRecordingChangedDuringItsReplayEndsIt() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("changing.txt"));
+    // The warning for another version says that the check is done. The padding puts the last
+    // line far past the first reading, in what the replay reads only after 2000 ms.
+    QByteArray script =
+        "# Recorded by dovavu 0.9 on then\n0 click next\n5 click kill\n2000 press z\n";
+    for (int i = 0; i < 4000; ++i) {
+        script += "# a comment that is there to take room and nothing else\n";
+    }
+    const qsizetype last = script.size();
+    script += "2500 quit\n";
+    writeFile(path, script);
+    const auto change = [&](QProcess& game) {
+        game.setReadChannel(QProcess::StandardError);
+        QByteArray said;
+        while (!said.contains("was recorded by") && game.waitForReadyRead(30000)) {
+            said += game.readAll();
+        }
+        // In place, byte for byte: a reading at any moment sees one whole file or the other.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(last));
+        QCOMPARE(file.write("2500 hop!"), 9);
+    };
+    const ProgramRun game = run(QStringLiteral(DOVAVU_GAME), {QStringLiteral("--replay"), path},
+                                QStringLiteral(DOVAVU_ASSETS_DIR), {}, change);
+    QCOMPARE(game.exitCode, 2);
+    const QList<QByteArray> said = gameSaid(game.err);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith("dovavu: the recording \"" + path.toUtf8() +
+                                "\" changed after it was checked: script line 4005: unknown event "
+                                "\"hop!\""),
+             said[0]);
 }
 
 void RecordingTest::badFilesStopTheGameBeforeAnyWindow() {
     QTemporaryDir dir;
     const QString bad = dir.filePath(QStringLiteral("bad.txt"));
-    QFile file(bad);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("0 click next\n5 frame 0 tall\n");
-    file.close();
+    writeFile(bad, "0 click next\n5 frame 0 tall\n");
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/play.txt"));
     struct Case {
         QStringList args;
@@ -222,18 +256,15 @@ void RecordingTest::badFilesStopTheGameBeforeAnyWindow() {
          "dovavu: cannot write the trace to \"" + nowhere.toUtf8() +
              "\": No such file or directory\n"},
     };
+    // No display at all: the files are checked before the window system is looked for.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
     for (const Case& c : cases) {
-        // No display at all: the files are checked before the window system is looked for.
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-            env.remove(QString::fromLatin1(name));
-        }
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(DOVAVU_GAME), c.args);
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 2);
-        QCOMPARE(process.readAllStandardError(), c.message);
+        const ProgramRun game = runProgram(QStringLiteral(DOVAVU_GAME), c.args, {.env = env});
+        QCOMPARE(game.exitCode, 2);
+        QCOMPARE(game.err, c.message);
     }
 }
 

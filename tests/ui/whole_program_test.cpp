@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include <cstdio>
 
 #include "game_fixture.h"
+#include "tests/support/run_program.h"
 #include "ui/game.h"
 
 namespace dovavu::test {
@@ -94,24 +94,12 @@ struct Run {
 };
 
 Run runPlayer(const QString& workingDir) {
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QString::fromLatin1(kPlayer)});
-    process.setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    const ProgramRun run =
+        runProgram(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kPlayer)},
+                   {.workingDir = workingDir, .env = env});
+    return {run.exitCode, QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
 }
 
 }  // namespace

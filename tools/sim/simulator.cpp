@@ -15,6 +15,12 @@ Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWr
     }
 }
 
+void Simulator::run(ScriptInput& input) {
+    const std::unique_ptr<EventSource> script = input.play();
+    const std::unique_ptr<EventSource> ahead = input.play();
+    run(*script, *ahead);
+}
+
 void Simulator::run(EventSource& script, EventSource& ahead) {
     trace_.start(kTickMs, options_.frameTop, options_.frameHeight);
     if (options_.startLevel != 0) {

@@ -11,6 +11,7 @@
 #include "level/random_source.h"
 #include "play/play_driver.h"
 #include "replay/script.h"
+#include "replay/script_input.h"
 #include "replay/trace.h"
 #include "shell/game_flow.h"
 
@@ -35,6 +36,9 @@ class Simulator final : public WindowHost {
     // reading of the same script. A picture that cannot be loaded comes out as PictureError, a
     // bad line as ScriptError, a failed write as TraceError.
     void run(EventSource& script, EventSource& ahead);
+    // The same over a checked script input, read twice side by side; a script changed since its
+    // check comes out as ScriptChanged.
+    void run(ScriptInput& input);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
     std::int64_t nowMs() const override { return driver_.now(); }

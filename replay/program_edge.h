@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the game and the simulator both say and read at their edge, the same way: the reason a
+// file cannot be used, a file name in a message, the warning for another version's recording,
+// a number of twips, and the answer to --help or --version.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "replay/exit_status.h"
+
+namespace dovavu {
+
+// The system's words for an errno value; "unknown error" for 0.
+std::string reason(int error);
+
+// A file name as a message gives it: in double quotes, as it is.
+std::string quoted(std::string_view name);
+
+// One line "PROGRAM: MESSAGE" on standard error, out at once.
+void say(std::string_view program, std::string_view message);
+
+// The warning for a recording made by another version of the game (script: how messages call
+// it); nothing for a script written by hand or recorded by this version.
+std::optional<std::string> otherVersionWarning(std::string_view script, std::string_view recordedBy,
+                                               std::string_view version);
+
+// A finite number in decimal, with a sign, a fraction and an exponent allowed: the twips of the
+// command line and of a script's frame lines.
+std::optional<double> realNumber(std::string_view text);
+
+// Writes the answer to --help or --version to standard output. Ok when it is out; when it
+// cannot be written, says so on standard error and returns HelpNotWritten.
+ExitStatus answer(std::string_view program, std::string_view text);
+
+}  // namespace dovavu
