@@ -9,7 +9,14 @@
 namespace dovavu {
 
 inline float stored(double v) {
-    return static_cast<float>(v);
+    float single = static_cast<float>(v);
+#if defined(__GNUC__)
+    // GCC's C++ may go on with the unrounded double where the stored single is read back (it
+    // keeps excess precision as it likes), and a later step would then see a position the line
+    // never held. Hidden from the optimiser, every read starts from the single that was stored.
+    __asm__("" : "+m"(single));
+#endif
+    return single;
 }
 
 // Rounds to the nearest integer, a half going to the even neighbour: how a random draw becomes
