@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/game.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <algorithm>
 #include <climits>
@@ -12,7 +10,6 @@
 #include <string>
 
 #include "ui/captions.h"
-#include "ui/end_signals.h"
 #include "ui/message_box.h"
 
 namespace dovavu {
@@ -32,14 +29,7 @@ Game::Game(GameOptions options)
       flow_(*this, pictures_, random_),
       driver_(flow_, {0, kDefaultOuterHeightTwips}, options.recorder,
               {.clock = [this] { return clock_(); },
-               .measureFrame = [this]() -> std::optional<FrameGeometry> {
-                   for (int n = 1; n <= kLevelCount; ++n) {
-                       if (levelWindow(n) != nullptr) {
-                           return windowFrame(n);
-                       }
-                   }
-                   return std::nullopt;
-               },
+               .measureFrame = [this] { return openFrame(); },
                .stepped = [this] { refreshLevels(); },
                .recordingStopped =
                    [](const std::string& message) {
@@ -371,6 +361,16 @@ FrameGeometry Game::levelFrame(int) const {
     return driver_.frame();
 }
 
+// Every level window is shown maximised, so the first open one serves them all.
+std::optional<FrameGeometry> Game::openFrame() const {
+    for (int n = 1; n <= kLevelCount; ++n) {
+        if (levelWindow(n) != nullptr) {
+            return windowFrame(n);
+        }
+    }
+    return std::nullopt;
+}
+
 // Only an open level is measured, and its window opened with it: without one there is no frame
 // to measure, and a made-up one would read as a hero fallen out of it.
 FrameGeometry Game::windowFrame(int n) const {
@@ -388,36 +388,6 @@ void Game::endProgram() {
         trace_->end(driver_.now());
     }
     endNow(ExitStatus::Ok);
-}
-
-namespace {
-
-// The blib's face at every size drawn for the desktop, so nothing is scaled from one picture.
-QIcon gameIcon() {
-    QIcon icon;
-    for (const int size : {DOVAVU_ICON_SIZES}) {
-        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/" DOVAVU_APP_ID ".png").arg(size),
-                     QSize(size, size));
-    }
-    return icon;
-}
-
-}  // namespace
-
-int runGame(GameOptions options) {
-    // The game decides when it ends: a hidden title window is not a closed one.
-    QApplication::setQuitOnLastWindowClosed(false);
-    Game game(std::move(options));
-    // A blib on the task bar and in every window's corner, once the title window is on the
-    // screen: reading seven pictures and handing them to the window system would hold it up, and
-    // a window given an icon later takes it at once.
-    QObject::connect(&game.titleWindow(), &TitleWindow::firstPainted, &game, [] {
-        QTimer::singleShot(0, [] { QApplication::setWindowIcon(gameIcon()); });
-    });
-    // Ended from outside as by the close button: exit status 0, the recording's quit line.
-    const EndSignals endSignals([&game] { game.close(); });
-    game.start();
-    return QApplication::exec();
 }
 
 }  // namespace dovavu

@@ -95,6 +95,7 @@ class Game final : public QObject, private WindowHost {
     void endProgram() override;
 
     FrameGeometry windowFrame(int n) const;
+    std::optional<FrameGeometry> openFrame() const;
     void stopWith(const std::string& message, ExitStatus status);
     // Runs a piece of the play: a picture that fails, a trace that cannot be written or a
     // replay's script that changed ends the game; then the level timer is armed again.
