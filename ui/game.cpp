@@ -66,10 +66,23 @@ Game::Game(GameOptions options)
         .controls = click(ScriptEvent::Kind::ClickControls),
         .closedByUser = [this] { endNow(ExitStatus::Ok); },
     });
-    // Closed while a message box blocks it, or destroyed by another program: the game ends as
-    // if its close button had been pressed.
-    watch_ = WindowWatch::install([this](WId window) { return ours(window); },
-                                  [this] { endNow(ExitStatus::Ok); });
+    // A window destroyed or unmapped by another program ends the game as its close button does;
+    // a message box destroyed by another program counts as answered.
+    watch_ = WindowWatch::install({
+        .window = [this](WId window) { return ours(window); },
+        .box =
+            [this](WId window) {
+                return box_ && box_->testAttribute(Qt::WA_WState_Created) &&
+                       box_->internalWinId() == window;
+            },
+        .gone = [this] { endNow(ExitStatus::Ok); },
+        .boxGone =
+            [this] {
+                if (box_) {
+                    box_->done(QMessageBox::Ok);
+                }
+            },
+    });
 }
 
 Game::~Game() = default;
@@ -85,14 +98,21 @@ void Game::messageBox(const QString& message, int closeAfterMs) {
     showMessageBox(box_, over, message, closeAfterMs);
 }
 
-// The title window and the open level windows; never a message box.
-bool Game::ours(WId window) const {
+// The title window or an open level window with this native id; never a message box.
+QWidget* Game::ours(WId window) const {
     const auto is = [window](const QWidget* w) {
         return w != nullptr && w->testAttribute(Qt::WA_WState_Created) &&
                w->internalWinId() == window;
     };
-    return is(title_.get()) ||
-           std::any_of(levels_.begin(), levels_.end(), [&](const auto& w) { return is(w.get()); });
+    if (is(title_.get())) {
+        return title_.get();
+    }
+    for (const auto& level : levels_) {
+        if (is(level.get())) {
+            return level.get();
+        }
+    }
+    return nullptr;
 }
 
 void Game::start() {

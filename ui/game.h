@@ -108,7 +108,7 @@ class Game final : public QObject, private WindowHost {
     bool stopPlay();
     void endNow(ExitStatus status);
     void messageBox(const QString& message, int closeAfterMs = 0);
-    bool ours(WId window) const;
+    QWidget* ours(WId window) const;
     void fail(const PictureError& error);
     const QImage* picture(const Picture& which) const;
     const QImage* densePicture(const Picture& which);

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +15,9 @@
 
 namespace dovavu {
 namespace {
+
+// How long a window manager may take to say that a window it unmapped was minimised.
+constexpr int kUnmapSettleMs = 300;
 
 #if DOVAVU_HAVE_XCB
 std::uint32_t atom(xcb_connection_t* connection, const char* name) {
@@ -25,12 +31,41 @@ std::uint32_t atom(xcb_connection_t* connection, const char* name) {
     std::free(reply);
     return value;
 }
+
+// Whether the window manager keeps the window as an icon (ICCCM's IconicState): minimised, not
+// gone.
+bool iconic(xcb_connection_t* connection, xcb_window_t window, std::uint32_t wmState) {
+    constexpr std::uint32_t kIconicState = 3;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 1), nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    bool result = false;
+    if (xcb_get_property_value_length(reply) >= 4) {
+        std::uint32_t state = 0;
+        std::memcpy(&state, xcb_get_property_value(reply), sizeof state);
+        result = state == kIconicState;
+    }
+    std::free(reply);
+    return result;
+}
+
+bool viewable(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (reply == nullptr) {
+        return false;
+    }
+    const bool result = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return result;
+}
 #endif
 
 }  // namespace
 
-WindowWatch::WindowWatch(std::function<bool(WId)> ours, std::function<void()> gone)
-    : ours_(std::move(ours)), gone_(std::move(gone)) {}
+WindowWatch::WindowWatch(Handlers handlers) : handlers_(std::move(handlers)) {}
 
 WindowWatch::~WindowWatch() {
     if (QCoreApplication::instance() != nullptr) {
@@ -38,23 +73,40 @@ WindowWatch::~WindowWatch() {
     }
 }
 
-std::unique_ptr<WindowWatch> WindowWatch::install(std::function<bool(WId)> ours,
-                                                  std::function<void()> gone) {
+std::unique_ptr<WindowWatch> WindowWatch::install(Handlers handlers) {
 #if DOVAVU_HAVE_XCB
     auto* x11 = qGuiApp == nullptr ? nullptr
                                    : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || x11->connection() == nullptr) {
         return nullptr;
     }
-    auto watch = std::make_unique<WindowWatch>(std::move(ours), std::move(gone));
-    watch->protocols_ = atom(x11->connection(), "WM_PROTOCOLS");
-    watch->deleteWindow_ = atom(x11->connection(), "WM_DELETE_WINDOW");
+    auto watch = std::make_unique<WindowWatch>(std::move(handlers));
+    watch->connection_ = x11->connection();
+    watch->wmState_ = atom(x11->connection(), "WM_STATE");
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     return watch;
 #else
-    (void)ours;
-    (void)gone;
+    (void)handlers;
     return nullptr;
+#endif
+}
+
+// A window Qt still shows, no longer on the screen and not kept as an icon, was unmapped by
+// someone else.
+void WindowWatch::checkUnmapped(WId window) {
+#if DOVAVU_HAVE_XCB
+    auto* connection = static_cast<xcb_connection_t*>(connection_);
+    const QWidget* widget = handlers_.window(window);
+    if (widget == nullptr || !widget->isVisible() ||
+        (widget->windowState() & Qt::WindowMinimized) != 0) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window);
+    if (!viewable(connection, id) && !iconic(connection, id, wmState_)) {
+        handlers_.gone();
+    }
+#else
+    (void)window;
 #endif
 }
 
@@ -65,23 +117,24 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
     }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-            if (client->format == 32 && client->type == protocols_ && protocols_ != 0 &&
-                client->data.data32[0] == deleteWindow_ && ours_(client->window)) {
-                // Qt also hands it on as a close event, unless a message box blocks the window.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), gone_,
-                                          Qt::QueuedConnection);
+        case XCB_DESTROY_NOTIFY: {
+            const WId window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+            // The game destroys only windows it has already let go of: one still its own was
+            // destroyed by someone else.
+            if (handlers_.window(window) != nullptr) {
+                QTimer::singleShot(0, QCoreApplication::instance(), handlers_.gone);
+            } else if (handlers_.box(window)) {
+                QTimer::singleShot(0, QCoreApplication::instance(), handlers_.boxGone);
             }
             break;
         }
-        case XCB_DESTROY_NOTIFY: {
-            const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-            // The game destroys only windows it has already let go of: one still its own was
-            // destroyed by someone else.
-            if (ours_(destroyed->window)) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), gone_,
-                                          Qt::QueuedConnection);
+        case XCB_UNMAP_NOTIFY: {
+            const WId window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
+            // The game hides its windows itself, and a minimised window is unmapped too: only
+            // once the window manager has had time to say so is it known which this was.
+            if (handlers_.window(window) != nullptr) {
+                QTimer::singleShot(kUnmapSettleMs, QCoreApplication::instance(),
+                                   [this, window] { checkUnmapped(window); });
             }
             break;
         }

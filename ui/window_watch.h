@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the X window system says of the game's windows that Qt does not pass on: a close request
-// to a window that a message box blocks (Qt drops it), and a window destroyed by another program
-// (Qt never learns that it is gone, and the game would run on with nothing on the screen).
+// What the X window system says of the game's windows that Qt does not act on: a window
+// destroyed or unmapped by another program (Qt never learns that it is gone, and the game would
+// run on with nothing on the screen), and a message box destroyed by another program (the game
+// would wait for an answer that cannot come).
 
 #include <QAbstractNativeEventFilter>
 #include <QWindow>
@@ -11,26 +12,37 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace dovavu {
 
 class WindowWatch final : public QAbstractNativeEventFilter {
   public:
-    // ours: whether a native window is one of the game's own (the title and level windows, not a
-    // message box); gone: one of them was asked to close or was destroyed.
-    WindowWatch(std::function<bool(WId)> ours, std::function<void()> gone);
+    struct Handlers {
+        // The game's title or level window with this native id, or null.
+        std::function<QWidget*(WId)> window;
+        // Whether this native id is the message box that is open.
+        std::function<bool(WId)> box;
+        // One of the game's windows went away behind Qt's back.
+        std::function<void()> gone;
+        // The message box went away behind Qt's back: that counts as its OK.
+        std::function<void()> boxGone;
+    };
+
+    explicit WindowWatch(Handlers handlers);
     ~WindowWatch() override;
 
     // Watches the application's X connection; does nothing on another window system.
-    static std::unique_ptr<WindowWatch> install(std::function<bool(WId)> ours,
-                                                std::function<void()> gone);
+    static std::unique_ptr<WindowWatch> install(Handlers handlers);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    std::function<bool(WId)> ours_;
-    std::function<void()> gone_;
-    std::uint32_t protocols_ = 0;     // WM_PROTOCOLS
-    std::uint32_t deleteWindow_ = 0;  // WM_DELETE_WINDOW
+    void checkUnmapped(WId window);
+
+    Handlers handlers_;
+    void* connection_ = nullptr;  // the X connection
+    std::uint32_t wmState_ = 0;   // WM_STATE
 };
 
 }  // namespace dovavu
