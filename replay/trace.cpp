@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "replay/trace.h"
 
+#include "level/timers.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -176,10 +178,10 @@ char* TraceWriter::reserve(std::size_t n) {
     return buffer_.data() + used_;
 }
 
-void TraceWriter::start(int tickMs, double frameTop, double frameHeight) {
+void TraceWriter::start(double frameTop, double frameHeight) {
     Put put{reserve(128 + 3 * kNumberRoom)};
     put("{\"event\":\"start\",\"tickMs\":");
-    put.number(tickMs);
+    put.number(kTickMs);
     put(",\"frameTop\":");
     put.whole(frameTop);
     put(",\"frameHeight\":");

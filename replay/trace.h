@@ -41,7 +41,8 @@ class TraceWriter {
     TraceWriter& operator=(const TraceWriter&) = delete;
 
     // Every line below throws TraceError as soon as a write fails.
-    void start(int tickMs, double frameTop, double frameHeight);
+    // The first line: the common tick and the frame the level windows start with.
+    void start(double frameTop, double frameHeight);
     void title(std::int64_t t);
     void open(std::int64_t t, int level);
     void message(std::int64_t t, std::string_view text);

@@ -118,7 +118,7 @@ QWidget* Game::ours(WId window) const {
 void Game::start() {
     title_->show();
     if (trace_ != nullptr) {
-        trace_->start(kTickMs, 0, kDefaultOuterHeightTwips);
+        trace_->start(0, kDefaultOuterHeightTwips);
         trace_->title(0);
     }
     if (replay_ != nullptr) {

@@ -22,7 +22,7 @@ void Simulator::run(ScriptInput& input) {
 }
 
 void Simulator::run(EventSource& script, EventSource& ahead) {
-    trace_.start(kTickMs, options_.frameTop, options_.frameHeight);
+    trace_.start(options_.frameTop, options_.frameHeight);
     if (options_.startLevel != 0) {
         driver_.enter([this] { flow_.startAtLevel(options_.startLevel); });
     } else {
