@@ -54,6 +54,43 @@ int keyCode(const QKeyEvent& event) {
     }
 }
 
+// The character a key press gives the level, or 0 for none. A Latin layout's keys give what they
+// type, wherever they sit (us, de, fr, Dvorak): Shift and Caps Lock give the capitals, which the
+// level ignores. Where the key types a letter of another script (Cyrillic, Greek, Hebrew...),
+// which no level takes, the key's place counts instead: the keys where V, C, X and P sit on a US
+// keyboard give those letters, so that the game plays without switching layouts. Its capital,
+// like a Latin one, gives nothing; so does Shift with a script that has no capitals, and Ctrl,
+// which makes a control character of a Latin letter.
+int typedCharacter(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.size() != 1) {
+        return 0;
+    }
+    const QChar typed = text.at(0);
+    if (typed.unicode() < 0x80) {
+        return typed.unicode();
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (!typed.isLetter() || typed.isUpper() ||
+        (!typed.isLower() && (modifiers & Qt::ShiftModifier) != 0) ||
+        (modifiers & Qt::ControlModifier) != 0) {
+        return 0;
+    }
+    // On X11 and Wayland alike, xkb's key codes: the kernel's evdev codes plus 8.
+    switch (event.nativeScanCode()) {
+        case 55:
+            return kCharJump;
+        case 54:
+            return kCharSwing;
+        case 53:
+            return kCharThrust;
+        case 33:
+            return kCharKey;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, PictureLookup dense,
@@ -178,11 +215,8 @@ void LevelWindow::keyPressEvent(QKeyEvent* event) {
     if (const int code = keyCode(*event)) {
         handlers_.keyDown(code);
     }
-    // The character the key produced: Shift or Caps Lock give the upper-case letters, which the
-    // level ignores.
-    const QString text = event->text();
-    if (text.size() == 1) {
-        handlers_.keyPress(text.at(0).unicode());
+    if (const int typed = typedCharacter(*event)) {
+        handlers_.keyPress(typed);
     }
 }
 

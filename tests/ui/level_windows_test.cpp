@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The level windows over the game's flow: six victories to the end, a defeat back to the title
-// window, the windows' properties, the keys as X11 delivers them, and what a level looks like.
+// window, the windows' properties, the keys as X11 delivers them (the letters of other scripts
+// by their place), and what a level looks like.
 
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +29,8 @@ class LevelWindowsTest : public QObject {
     void arrowsIgnoreRepeatedReleases();
     void characterKeys_data();
     void characterKeys();
+    void lettersOfOtherScriptsByTheirPlace_data();
+    void lettersOfOtherScriptsByTheirPlace();
     void closingAWindowEndsTheProgram_data();
     void closingAWindowEndsTheProgram();
     void rendering_data();
@@ -406,6 +409,66 @@ void LevelWindowsTest::characterKeys() {
     if (!movesKey) {
         QCOMPARE(level.scene().key.box, keyBefore);
     }
+}
+
+// What a key press hands the game, from the character typed and the key's xkb code (on a US
+// keyboard V 55, C 54, X 53, P 33, K 45, E 26 and "." 60).
+void LevelWindowsTest::lettersOfOtherScriptsByTheirPlace_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scanCode");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("handed");  // 0: nothing
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("ru м at V") << QStringLiteral("м") << 55 << 0 << int('v');
+    QTest::newRow("ru с at C") << QStringLiteral("с") << 54 << 0 << int('c');
+    QTest::newRow("ru ч at X") << QStringLiteral("ч") << 53 << 0 << int('x');
+    QTest::newRow("ru з at P") << QStringLiteral("з") << 33 << 0 << int('p');
+    QTest::newRow("ru Shift М") << QStringLiteral("М") << 55 << shift << 0;
+    QTest::newRow("ru Caps Lock С") << QStringLiteral("С") << 54 << 0 << 0;
+    QTest::newRow("ru Caps Lock and Shift с") << QStringLiteral("с") << 54 << shift << int('c');
+    QTest::newRow("ru Ctrl ч") << QStringLiteral("ч") << 53 << int(Qt::ControlModifier) << 0;
+    QTest::newRow("ru л at K") << QStringLiteral("л") << 45 << 0 << 0;
+    QTest::newRow("ru м without a scan code") << QStringLiteral("м") << 0 << 0 << 0;
+    QTest::newRow("Greek ψ at C") << QStringLiteral("ψ") << 54 << 0 << int('c');
+    QTest::newRow("Greek Shift Ψ") << QStringLiteral("Ψ") << 54 << shift << 0;
+    QTest::newRow("Greek π at P") << QStringLiteral("π") << 33 << 0 << int('p');
+    QTest::newRow("Hebrew ב at C") << QStringLiteral("ב") << 54 << 0 << int('c');
+    QTest::newRow("Hebrew ה at V") << QStringLiteral("ה") << 55 << 0 << int('v');
+    QTest::newRow("Hebrew ב with Shift") << QStringLiteral("ב") << 54 << shift << 0;
+    QTest::newRow("Arabic ء at X") << QStringLiteral("ء") << 53 << 0 << int('x');
+    QTest::newRow("Dvorak k at V") << QStringLiteral("k") << 55 << 0 << int('k');
+    QTest::newRow("Dvorak v at .") << QStringLiteral("v") << 60 << 0 << int('v');
+    QTest::newRow("us Shift C") << QStringLiteral("C") << 54 << shift << int('C');
+    QTest::newRow("de AltGr € at E") << QStringLiteral("€") << 26 << 0 << 0;
+    QTest::newRow("© at C") << QStringLiteral("©") << 54 << 0 << 0;
+    QTest::newRow("§ with no place") << QStringLiteral("§") << 0 << 0 << 0;
+    QTest::newRow("dead key") << QString() << 55 << 0 << 0;
+}
+
+void LevelWindowsTest::lettersOfOtherScriptsByTheirPlace() {
+    QFETCH(QString, text);
+    QFETCH(int, scanCode);
+    QFETCH(int, modifiers);
+    QFETCH(int, handed);
+    StillFrame view;
+    PictureFiles pictures({QStringLiteral(DOVAVU_ASSETS_DIR)});
+    StandardRandom random;
+    LevelState state;
+    const Level level(levelDesign(1), state, pictures, random, view, 0);
+    QList<int> presses;
+    LevelWindow::Handlers handlers;
+    handlers.keyPress = [&](int code) { presses.push_back(code); };
+    LevelWindow window(
+        level, [](const Picture&) { return nullptr; }, {}, handlers);
+    window.setEnabled(true);
+
+    // Qt's key code is the typed character's capital, as xkb's keysym gives it.
+    const int key = text.isEmpty() ? int(Qt::Key_unknown) : int(text.at(0).toUpper().unicode());
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::KeyboardModifiers(modifiers), quint32(scanCode), 0, 0, text);
+        QApplication::sendEvent(&window, &event);
+    }
+    QCOMPARE(presses, handed == 0 ? QList<int>() : QList<int>{handed});
 }
 
 void LevelWindowsTest::closingAWindowEndsTheProgram_data() {
