@@ -61,6 +61,13 @@ int keyCode(const QKeyEvent& event) {
 // keyboard give those letters, so that the game plays without switching layouts. Its capital,
 // like a Latin one, gives nothing; so does Shift with a script that has no capitals, and Ctrl,
 // which makes a control character of a Latin letter.
+// Where V, C, X and P sit on a US keyboard, as xkb numbers the keys on X11 and Wayland alike: the
+// kernel's evdev codes plus 8.
+constexpr quint32 kPlaceOfV = 55;
+constexpr quint32 kPlaceOfC = 54;
+constexpr quint32 kPlaceOfX = 53;
+constexpr quint32 kPlaceOfP = 33;
+
 int typedCharacter(const QKeyEvent& event) {
     const QString text = event.text();
     if (text.size() != 1) {
@@ -76,15 +83,14 @@ int typedCharacter(const QKeyEvent& event) {
         (modifiers & Qt::ControlModifier) != 0) {
         return 0;
     }
-    // On X11 and Wayland alike, xkb's key codes: the kernel's evdev codes plus 8.
     switch (event.nativeScanCode()) {
-        case 55:
+        case kPlaceOfV:
             return kCharJump;
-        case 54:
+        case kPlaceOfC:
             return kCharSwing;
-        case 53:
+        case kPlaceOfX:
             return kCharThrust;
-        case 33:
+        case kPlaceOfP:
             return kCharKey;
         default:
             return 0;
