@@ -36,8 +36,8 @@ struct Named {
 
 // The keys the game and the window manager care about, by their X keysym names.
 constexpr Named kKeysyms[] = {
-    {"Return", 0xff0d}, {"Escape", 0xff1b},  {"Left", 0xff51},  {"Right", 0xff53}, {"Up", 0xff52},
-    {"Down", 0xff54},   {"Shift_L", 0xffe1}, {"Alt_L", 0xffe9}, {"F4", 0xffc1},    {"space", 0x20},
+    {"Return", 0xff0d},  {"Left", 0xff51},  {"Right", 0xff53},
+    {"Shift_L", 0xffe1}, {"Alt_L", 0xffe9}, {"F4", 0xffc1},
 };
 
 std::optional<quint32> keysym(const std::string& name) {
