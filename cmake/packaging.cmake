@@ -159,22 +159,24 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_REQUIRES "font(comicneue)")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOVAVU_MAINTAINER}")
 # Folders the distribution's own packages own: the package only puts files in them.
-set(data /usr/${CMAKE_INSTALL_DATADIR})
+set(usr_share /usr/${CMAKE_INSTALL_DATADIR})
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/games ${data}/applications ${data}/metainfo ${data}/licenses ${data}/icons
-    ${data}/icons/hicolor /usr/${CMAKE_INSTALL_MANDIR} /usr/${CMAKE_INSTALL_MANDIR}/man6)
+    /usr/games ${usr_share}/applications ${usr_share}/metainfo ${usr_share}/licenses
+    ${usr_share}/icons ${usr_share}/icons/hicolor /usr/${CMAKE_INSTALL_MANDIR}
+    /usr/${CMAKE_INSTALL_MANDIR}/man6)
 foreach(size IN LISTS DOVAVU_ICON_SIZES ITEMS scalable)
   if(NOT size STREQUAL "scalable")
     set(size ${size}x${size})
   endif()
-  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${data}/icons/hicolor/${size}
-       ${data}/icons/hicolor/${size}/apps)
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${usr_share}/icons/hicolor/${size}
+       ${usr_share}/icons/hicolor/${size}/apps)
 endforeach()
-file(GLOB licence_texts RELATIVE ${PROJECT_SOURCE_DIR}/LICENSES ${PROJECT_SOURCE_DIR}/LICENSES/*.txt)
+file(GLOB licence_texts RELATIVE ${PROJECT_SOURCE_DIR}/LICENSES
+     ${PROJECT_SOURCE_DIR}/LICENSES/*.txt)
 set(CPACK_DOVAVU_LICENCE_TEXTS "")
 foreach(text IN LISTS licence_texts)
   list(APPEND CPACK_DOVAVU_LICENCE_TEXTS ${PROJECT_SOURCE_DIR}/LICENSES/${text})
-  list(APPEND CPACK_RPM_USER_FILELIST "%license ${data}/licenses/dovavu/${text}")
+  list(APPEND CPACK_RPM_USER_FILELIST "%license ${usr_share}/licenses/dovavu/${text}")
 endforeach()
 
 # ---------------------------------------------------------------------------

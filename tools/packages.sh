@@ -4,7 +4,8 @@
 # distribution's packager does:
 #   the Debian package: lintian --pedantic, and hardening-check on its programs;
 #   the RPM package:    rpm -qpi, -qpl and -qpR, and rpmlint;
-#   the source tarball: its listing, and a configure and build of it in a folder of its own;
+#   the source tarball: its listing, a configure and build of it in a folder of its own, and
+#                       reuse lint of what it holds;
 # then reuse lint on the sources. Stops at the first check that fails.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -28,14 +29,15 @@ tarball=dovavu-$version.tar.gz
 
 echo "== $deb"
 dpkg-deb -f "$deb" Package Version Section Depends Recommends
-echo "-- lintian --pedantic (then the overrides it was told of)"
-lintian --pedantic "$deb"
-lintian --pedantic --show-overrides "$deb" | grep '^O:' || true
+echo "-- lintian --pedantic -I -E (then the overrides it was told of)"
+lintian --pedantic -I -E "$deb"
+lintian --pedantic -I -E --show-overrides "$deb" | grep '^O:' || true
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked/deb"
 echo "-- hardening-check"
-hardening-check "$unpacked"/deb/usr/games/* || echo "(hardening-check: not every feature is found, above)"
+hardening-check "$unpacked"/deb/usr/games/* ||
+    echo "(hardening-check: not every feature is found, above)"
 
 echo "== $rpm"
 rpm -qpi "$rpm"
@@ -47,13 +49,15 @@ echo "-- rpmlint (the package is unsigned: the project's rpmlintrc says so)"
 rpmlint -r "$dovavu_root/data/rpm/dovavu.rpmlintrc" "$rpm"
 
 echo "== $tarball"
-echo "$(tar tzf "$tarball" | grep -vc '/$') files, top folder $(tar tzf "$tarball" | head -n 1 | cut -d/ -f1)/"
+echo "$(tar tzf "$tarball" | grep -vc '/$') files," \
+    "top folder $(tar tzf "$tarball" | head -n 1 | cut -d/ -f1)/"
 tar xzf "$tarball" -C "$unpacked"
 cmake -S "$unpacked/dovavu-$version" -B "$unpacked/build" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DDOVAVU_BENCH=OFF >/dev/null
 cmake --build "$unpacked/build" -j "$(dovavu_jobs)" >/dev/null
 "$unpacked/build/bin/dovavu-sim" --version
-echo "configured and built from $tarball"
+echo "configured and built from $tarball; reuse lint of it:"
+reuse --root "$unpacked/dovavu-$version" lint | tail -n 1
 
 echo "== reuse lint"
 reuse --root "$dovavu_root" lint | tail -n 4

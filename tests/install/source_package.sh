@@ -16,15 +16,15 @@ fail() {
     exit 1
 }
 
-if ! command -v git >/dev/null || ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     echo "$src is not a git checkout: nothing to hold the tarball against"
     exit 77
 fi
 
 rm -rf "$work"
 mkdir -p "$work"
-"$CMAKE_CPACK_COMMAND" --config "$build/CPackSourceConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
-    fail "cpack of the sources failed: $(cat "$work/cpack.log")"
+"$CMAKE_CPACK_COMMAND" --config "$build/CPackSourceConfig.cmake" -B "$work" \
+    >"$work/cpack.log" 2>&1 || fail "cpack of the sources failed: $(cat "$work/cpack.log")"
 tarball=$work/$top.tar.gz
 [ -f "$tarball" ] || fail "no $top.tar.gz: $(ls "$work")"
 
