@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # install_test.sh files|run WORK: installs the build (DOVAVU_BUILD) into WORK/prefix, then
 #   files: checks every installed file, and runs desktop-file-validate and appstreamcli on the
-#          desktop file and the metainfo when they are installed;
+#          desktop file and the metainfo when they are installed; draws the scalable icon with
+#          DOVAVU_SVG_CHECK when it is given; checks the manual pages against the programs;
 #   run:   starts the installed simulator and game from another working directory, then moves
 #          the prefix and starts the simulator again: each must find its pictures beside itself.
 set -euo pipefail
@@ -72,17 +73,54 @@ check_files() {
             fail "the ${size}x${size} icon is $(png_size "$icon")"
     done
 
-    local page
+    # The scalable icon, drawn by the same code as the PNGs: it must draw what the largest shows.
+    local scalable=$prefix/share/icons/hicolor/scalable/apps/$id.svg largest=0
+    [ -s "$scalable" ] || fail "no scalable icon $scalable"
+    for size in "${icon_sizes[@]}"; do
+        if [ "$size" -gt "$largest" ]; then largest=$size; fi
+    done
+    if [ -n "${DOVAVU_SVG_CHECK:-}" ]; then
+        "$DOVAVU_SVG_CHECK" "$scalable" \
+            "$prefix/share/icons/hicolor/${largest}x${largest}/apps/$id.png" ||
+            fail "the scalable icon is not the icon"
+    else
+        echo "Qt SVG not found: the scalable icon is not drawn"
+    fi
+    # Only the artwork generator and that check use Qt SVG, never the programs.
+    for f in bin/dovavu bin/dovavu-sim; do
+        if readelf -d "$prefix/$f" | grep -i 'NEEDED.*svg'; then
+            fail "$f links Qt SVG"
+        fi
+    done
+
+    # Each manual page names every option its program's --help lists, and the title window's
+    # button as the game captions it.
+    local caption
+    caption=$(sed -n 's/.*kControlsCaption = "\([^"]*\)".*/\1/p' "$DOVAVU_SOURCE/ui/captions.h")
+    [ -n "$caption" ] || fail "no kControlsCaption in ui/captions.h"
+    local page text option options
     for page in dovavu dovavu-sim; do
         f=$prefix/share/man/man6/$page.6
         [ -s "$f" ] || fail "no manual page $f"
         grep -q '^\.TH .*"Dovavu! '"$version"'"' "$f" || fail "$f does not carry version $version"
-        if command -v groff >/dev/null; then
-            local warnings
-            warnings=$(groff -man -ww -z "$f" 2>&1)
-            [ -z "$warnings" ] || fail "groff warns on $f: $warnings"
+        command -v groff >/dev/null || continue
+        local warnings
+        warnings=$(groff -man -ww -z "$f" 2>&1)
+        [ -z "$warnings" ] || fail "groff warns on $f: $warnings"
+        # As man shows it, in plain characters on lines long enough not to break a word.
+        text=$(groff -man -Tascii -P-cbou -rLL=250n "$f" 2>&1)
+        options=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$page" --help | grep -E '^ +-' |
+            grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u)
+        [ -n "$options" ] || fail "$page --help lists no option"
+        for option in $options; do
+            grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" <<<"$text" ||
+                fail "the manual page $page(6) does not name $page's option $option"
+        done
+        if [ "$page" = dovavu ]; then
+            grep -qF -- "$caption" <<<"$text" || fail "dovavu(6) does not name the button $caption"
         fi
     done
+    command -v groff >/dev/null || echo "groff not installed: the manual pages are not read"
 
     local out
     if command -v desktop-file-validate >/dev/null; then

@@ -99,11 +99,12 @@ void paintLid(QPainter& p, const QRectF& eye, QPointF a, QPointF b, const Skin& 
     p.setBrush(shade);
     p.drawPath(lid);
 
-    p.save();
-    p.setClipPath(ball);
+    QPainterPath line;
+    line.moveTo(a);
+    line.lineTo(b);
     p.setPen(inkPen(skin.ink, inkWidth));
-    p.drawLine(a, b);
-    p.restore();
+    p.setBrush(Qt::NoBrush);
+    drawPathClipped(p, line, ball);
 
     p.setPen(inkPen(skin.ink, inkWidth));
     p.setBrush(Qt::NoBrush);
@@ -120,8 +121,6 @@ struct Tooth {
 
 void paintTeeth(QPainter& p, const QPainterPath& mouth, const QPainterPath& lip,
                 const std::vector<Tooth>& teeth, QColor fill, double inkWidth) {
-    p.save();
-    p.setClipPath(mouth);
     p.setPen(inkPen(kToothInk, inkWidth));
     p.setBrush(fill);
     for (const Tooth& tooth : teeth) {
@@ -138,9 +137,8 @@ void paintTeeth(QPainter& p, const QPainterPath& mouth, const QPainterPath& lip,
         shape.quadTo((a + tip) / 2 - along * tooth.length * 0.08, tip);
         shape.quadTo((b + tip) / 2 + along * tooth.length * 0.08, rootB);
         shape.closeSubpath();
-        p.drawPath(shape);
+        drawPathClipped(p, shape, mouth);
     }
-    p.restore();
 }
 
 void paintMouthInside(QPainter& p, const QPainterPath& mouth) {
@@ -311,19 +309,26 @@ QImage drawBlib(bool dead, int scale) {
     return picture;
 }
 
+void paintIcon(QPainter& p, double size) {
+    // The live blib's ink spans x 2.75 to 63.25 and y 1.65 to 41.65 of its grid: that width,
+    // with a hair of margin, fills the square, and the blib sits in its middle.
+    const double side = 62.0;
+    const QPointF centre(33.0, 21.65);
+    p.save();
+    p.scale(size / side, size / side);
+    p.translate(side / 2 - centre.x(), side / 2 - centre.y());
+    paintBlib(p, false);
+    p.restore();
+}
+
 QImage drawIcon(int size) {
     QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    // The live blib's ink spans x 2.75 to 63.25 and y 1.65 to 41.65 of its grid: that width,
-    // with a hair of margin, fills the square, and the blib sits in its middle. Drawn afresh at
-    // every size rather than scaled down from the largest, so small icons stay crisp.
-    const double side = 62.0;
-    const QPointF centre(33.0, 21.65);
-    p.scale(size / side, size / side);
-    p.translate(side / 2 - centre.x(), side / 2 - centre.y());
-    paintBlib(p, false);
+    // Drawn afresh at every size rather than scaled down from the largest, so small icons stay
+    // crisp.
+    paintIcon(p, size);
     return picture;
 }
 

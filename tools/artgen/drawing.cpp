@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "drawing.h"
 
+#include <QPaintEngine>
+#include <QPainterPathStroker>
 #include <QPolygonF>
 #include <QtMath>
 #include <algorithm>
@@ -32,6 +34,25 @@ QPointF rotated(QPointF v, double degrees) {
 
 double length(QPointF v) {
     return std::hypot(v.x(), v.y());
+}
+
+void drawPathClipped(QPainter& p, const QPainterPath& path, const QPainterPath& clip) {
+    p.save();
+    if (p.paintEngine()->type() != QPaintEngine::SVG) {
+        p.setClipPath(clip, Qt::IntersectClip);
+        p.drawPath(path);
+        p.restore();
+        return;
+    }
+    const QPen pen = p.pen();
+    p.setPen(Qt::NoPen);
+    if (p.brush().style() != Qt::NoBrush)
+        p.drawPath(path.intersected(clip));
+    if (pen.style() != Qt::NoPen) {
+        p.setBrush(pen.brush());
+        p.drawPath(QPainterPathStroker(pen).createStroke(path).intersected(clip));
+    }
+    p.restore();
 }
 
 QPainterPath taperedSegment(QPointF from, double fromRadius, QPointF to, double toRadius) {

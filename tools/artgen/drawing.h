@@ -39,6 +39,10 @@ QPainterPath taperedSegment(QPointF from, double fromRadius, QPointF to, double 
 std::optional<QPointF> middleJoint(QPointF root, QPointF end, double upper, double lower,
                                    double bend);
 
+// Draws path with the painter's pen and brush, cut to clip. Qt's SVG writer leaves clipping out,
+// so there the cut is made on the shapes themselves and the scalable icon looks as drawn.
+void drawPathClipped(QPainter& p, const QPainterPath& path, const QPainterPath& clip);
+
 // A closed outline passing smoothly through every corner of the polygon.
 QPainterPath smoothOutline(const QPolygonF& corners);
 

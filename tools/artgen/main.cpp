@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -81,6 +83,9 @@ int main(int argc, char* argv[]) {
     std::vector<QDir> folders{assets, pictures};
     for (const QString& folder : iconFolders)
         folders.emplace_back(icons.filePath(folder));
+    // And once more as SVG, for desktops that scale it to any size.
+    const QDir scalable(icons.filePath(QStringLiteral("scalable/apps")));
+    folders.push_back(scalable);
     for (const QDir& dir : folders) {
         if (!QDir().mkpath(dir.path())) {
             std::fprintf(stderr, "dovavu-artgen: cannot create %s\n", qPrintable(dir.path()));
@@ -144,5 +149,17 @@ int main(int argc, char* argv[]) {
         std::printf("%s (%dx%d)\n", qPrintable(QDir::cleanPath(out.path)), out.picture.width(),
                     out.picture.height());
     }
+    // The same drawing as the largest icon, in a view box of its size.
+    const int svgSize = *std::max_element(std::begin(kIconSizes), std::end(kIconSizes));
+    const QString svgPath = scalable.filePath(QStringLiteral(DOVAVU_APP_ID ".svg"));
+    if (const QString error =
+            artgen::writeSvg([svgSize](QPainter& p) { artgen::paintIcon(p, svgSize); }, svgSize,
+                             QStringLiteral("Dovavu!"), svgPath);
+        !error.isEmpty()) {
+        std::fprintf(stderr, "dovavu-artgen: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s (scalable, view box %dx%d)\n", qPrintable(QDir::cleanPath(svgPath)), svgSize,
+                svgSize);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <QtEndian>
 
 namespace artgen {
@@ -76,6 +78,34 @@ QString writeIconPng(const QImage& picture, const QString& path) {
     if (QString error = writeAs(picture, path, "png", QImage::Format_RGBA8888); !error.isEmpty())
         return error;
     return checkPngHeader(path, 6, "RGBA");  // 6: RGB with alpha
+}
+
+QString writeSvg(const std::function<void(QPainter&)>& paint, int size, const QString& title,
+                 const QString& path) {
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize({size, size});
+    svg.setViewBox(QRect(0, 0, size, size));
+    svg.setTitle(title);
+    svg.setDescription(QStringLiteral("Drawn by dovavu-artgen"));
+    {
+        QPainter p;
+        if (!p.begin(&svg))
+            return QStringLiteral("cannot write %1").arg(path);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        if (!p.end())
+            return QStringLiteral("cannot write %1").arg(path);
+    }
+    const QSvgRenderer back(path);
+    if (!back.isValid())
+        return QStringLiteral("%1 does not read back as SVG").arg(path);
+    if (back.viewBoxF() != QRectF(0, 0, size, size)) {
+        return QStringLiteral("%1 does not read back with the view box 0 0 %2 %2")
+            .arg(path)
+            .arg(size);
+    }
+    return {};
 }
 
 }  // namespace artgen

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
+#include <functional>
 
 namespace artgen {
 
@@ -16,5 +18,10 @@ QString writePng(const QImage& picture, const QString& path);
 
 // Saves a PNG with straight (not premultiplied) RGBA pixels, as desktop icons are.
 QString writeIconPng(const QImage& picture, const QString& path);
+
+// Saves what paint draws on a size x size square as an SVG picture of that view box, titled
+// title, and reads it back with Qt SVG to be sure it parses as drawn.
+QString writeSvg(const std::function<void(QPainter&)>& paint, int size, const QString& title,
+                 const QString& path);
 
 }  // namespace artgen
