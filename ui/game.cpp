@@ -69,12 +69,8 @@ Game::Game(GameOptions options)
     // A window destroyed or unmapped by another program ends the game as its close button does;
     // a message box destroyed by another program counts as answered.
     watch_ = WindowWatch::install({
-        .window = [this](WId window) { return ours(window); },
-        .box =
-            [this](WId window) {
-                return box_ && box_->testAttribute(Qt::WA_WState_Created) &&
-                       box_->internalWinId() == window;
-            },
+        .windows = [this] { return windows(); },
+        .box = [this]() -> QWidget* { return box_; },
         .gone = [this] { endNow(ExitStatus::Ok); },
         .boxGone =
             [this] {
@@ -87,32 +83,24 @@ Game::Game(GameOptions options)
 
 Game::~Game() = default;
 
-// Over the level window that is shown, or the title window.
+// Over the level window that is shown, or else the title window.
 void Game::messageBox(const QString& message, int closeAfterMs) {
-    QWidget* over = title_->isVisible() ? title_.get() : nullptr;
-    for (const auto& window : levels_) {
-        if (window && window->isVisible()) {
-            over = window.get();
-        }
+    QWidget* over = nullptr;
+    for (QWidget* window : windows()) {
+        over = window->isVisible() ? window : over;
     }
     showMessageBox(box_, over, message, closeAfterMs);
 }
 
-// The title window or an open level window with this native id; never a message box.
-QWidget* Game::ours(WId window) const {
-    const auto is = [window](const QWidget* w) {
-        return w != nullptr && w->testAttribute(Qt::WA_WState_Created) &&
-               w->internalWinId() == window;
-    };
-    if (is(title_.get())) {
-        return title_.get();
-    }
+// The title window and the open level windows; never a message box.
+std::vector<QWidget*> Game::windows() const {
+    std::vector<QWidget*> all{title_.get()};
     for (const auto& level : levels_) {
-        if (is(level.get())) {
-            return level.get();
+        if (level) {
+            all.push_back(level.get());
         }
     }
-    return nullptr;
+    return all;
 }
 
 void Game::start() {

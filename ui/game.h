@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "level/random_source.h"
 #include "pictures/picture_files.h"
@@ -108,7 +109,7 @@ class Game final : public QObject, private WindowHost {
     bool stopPlay();
     void endNow(ExitStatus status);
     void messageBox(const QString& message, int closeAfterMs = 0);
-    QWidget* ours(WId window) const;
+    std::vector<QWidget*> windows() const;
     void fail(const PictureError& error);
     const QImage* picture(const Picture& which) const;
     const QImage* densePicture(const Picture& which);

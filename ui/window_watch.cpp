@@ -63,9 +63,24 @@ bool viewable(xcb_connection_t* connection, xcb_window_t window) {
 }
 #endif
 
+// The widget whose native window this is, among those the game has made.
+bool isWindow(const QWidget* widget, WId id) {
+    return widget != nullptr && widget->testAttribute(Qt::WA_WState_Created) &&
+           widget->internalWinId() == id;
+}
+
 }  // namespace
 
 WindowWatch::WindowWatch(Handlers handlers) : handlers_(std::move(handlers)) {}
+
+QWidget* WindowWatch::window(WId id) const {
+    for (QWidget* widget : handlers_.windows()) {
+        if (isWindow(widget, id)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 WindowWatch::~WindowWatch() {
     if (QCoreApplication::instance() != nullptr) {
@@ -96,7 +111,7 @@ std::unique_ptr<WindowWatch> WindowWatch::install(Handlers handlers) {
 void WindowWatch::checkUnmapped(WId window) {
 #if DOVAVU_HAVE_XCB
     auto* connection = static_cast<xcb_connection_t*>(connection_);
-    const QWidget* widget = handlers_.window(window);
+    const QWidget* widget = this->window(window);
     if (widget == nullptr || !widget->isVisible() ||
         (widget->windowState() & Qt::WindowMinimized) != 0) {
         return;
@@ -121,9 +136,9 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
             const WId window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
             // The game destroys only windows it has already let go of: one still its own was
             // destroyed by someone else.
-            if (handlers_.window(window) != nullptr) {
+            if (this->window(window) != nullptr) {
                 QTimer::singleShot(0, QCoreApplication::instance(), handlers_.gone);
-            } else if (handlers_.box(window)) {
+            } else if (isWindow(handlers_.box(), window)) {
                 QTimer::singleShot(0, QCoreApplication::instance(), handlers_.boxGone);
             }
             break;
@@ -132,7 +147,7 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
             const WId window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
             // The game hides its windows itself, and a minimised window is unmapped too: only
             // once the window manager has had time to say so is it known which this was.
-            if (handlers_.window(window) != nullptr) {
+            if (this->window(window) != nullptr) {
                 QTimer::singleShot(kUnmapSettleMs, QCoreApplication::instance(),
                                    [this, window] { checkUnmapped(window); });
             }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -19,10 +20,10 @@ namespace dovavu {
 class WindowWatch final : public QAbstractNativeEventFilter {
   public:
     struct Handlers {
-        // The game's title or level window with this native id, or null.
-        std::function<QWidget*(WId)> window;
-        // Whether this native id is the message box that is open.
-        std::function<bool(WId)> box;
+        // The game's title and level windows.
+        std::function<std::vector<QWidget*>()> windows;
+        // The message box that is open, or null.
+        std::function<QWidget*()> box;
         // One of the game's windows went away behind Qt's back.
         std::function<void()> gone;
         // The message box went away behind Qt's back: that counts as its OK.
@@ -39,6 +40,7 @@ class WindowWatch final : public QAbstractNativeEventFilter {
 
   private:
     void checkUnmapped(WId window);
+    QWidget* window(WId id) const;
 
     Handlers handlers_;
     void* connection_ = nullptr;  // the X connection
