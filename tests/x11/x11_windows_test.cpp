@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's windows on a real X server under a window manager, where the frame, the maximised
 // size and the screen's size are the window manager's: the title window stays where the player
-// left it, and a maximised level shows the hero, his platform and the key on every screen.
+// left it and fits a small or high-density screen with its buttons where the pointer finds them,
+// and a maximised level shows the hero, his platform and the key on every screen.
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -18,6 +20,7 @@ class X11WindowsTest : public QObject {
     Q_OBJECT
   private slots:
     void titleStaysPutAfterDefeats();
+    void titleFitsTheScreen();
     void levelFitsTheScreen();
 };
 
@@ -65,6 +68,27 @@ void loseInLevel4(GameFixture& f) {
     QCOMPARE(f.boxes.seen.last().text, QStringLiteral("You died against the blibz!"));
 }
 
+// A click of the real pointer in the middle of the button, as the player's mouse gives it: through
+// the X server and the window manager, at the screen's own pixels.
+void clickWithPointer(QPushButton& button) {
+    const QPoint centre = button.mapToGlobal(button.rect().center());
+    const qreal ratio = button.devicePixelRatioF();
+    const QStringList args{QStringLiteral("mousemove"), QString::number(qRound(centre.x() * ratio)),
+                           QString::number(qRound(centre.y() * ratio)), QStringLiteral("click"),
+                           QStringLiteral("1")};
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+}
+
+// The whole frame, title bar and borders included, where the screen has room for windows.
+void checkFrameInside(QWidget& window, const char* when) {
+    const QRect frame = settledFrame(window);
+    const QRect room = window.screen()->availableGeometry();
+    qInfo("%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f", when, frame.x(), frame.y(),
+          frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height(),
+          static_cast<TitleWindow&>(window).scale());
+    QVERIFY(room.contains(frame));
+}
+
 }  // namespace
 
 void X11WindowsTest::titleStaysPutAfterDefeats() {
@@ -96,6 +120,38 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
         QTRY_COMPARE(QApplication::focusWidget(),
                      static_cast<QWidget*>(f.game.titleWindow().button(TitleButton::Command2)));
     }
+    QCOMPARE(f.quitStatus, std::nullopt);
+}
+
+// On a screen too small for it (a small one, or a high-density one with few logical pixels) the
+// window is drawn smaller: its frame stays inside the screen, narrow and widened, and every
+// button works under the real pointer.
+void X11WindowsTest::titleFitsTheScreen() {
+    GameFixture f;
+    TitleWindow& title = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    checkFrameInside(title, "narrow");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    // Widened, the controls picture right of the story comes into view.
+    const QWidget* controls = title.findChild<QWidget*>(QStringLiteral("Image2"));
+    QVERIFY(controls != nullptr);
+    QVERIFY(title.width() <= controls->x());
+    clickWithPointer(*title.button(TitleButton::Command3));  // "Controls------------>>>"
+    QTRY_VERIFY(title.width() > controls->geometry().right());
+    checkFrameInside(title, "widened");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(title.scale() < 1);  // neither screen has room for the widened window as designed
+
+    clickWithPointer(*title.button(TitleButton::Command1));  // "NEXT >> "
+    QTRY_VERIFY(title.button(TitleButton::Command2)->isVisible());
+    clickWithPointer(*title.button(TitleButton::Command2));  // "KILL BLIBS"
+    QTRY_VERIFY(f.game.levelWindow(1) != nullptr);
+    QVERIFY(!title.isVisible());
     QCOMPARE(f.quitStatus, std::nullopt);
 }
 
