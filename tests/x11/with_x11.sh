@@ -3,10 +3,11 @@
 # with_x11.sh [--wm openbox|xfwm4|fluxbox|icewm|weston] WIDTHxHEIGHT COMMAND [ARGS...]
 # Runs the command on a private X server of that screen size with a window manager, as a player's
 # desktop would be, and ends them all afterwards. openbox, xfwm4, fluxbox and icewm run on Xvfb;
-# weston is a Wayland compositor whose own X window manager runs its Xwayland, which the command
-# gets as its X server. Every window manager runs with its stock settings, from a home folder of
-# its own. Exits 77 (a skipped test) only where the X server cannot start; a missing or failing
-# window manager is a failure, because the tests need one.
+# weston is a Wayland compositor drawn on Xvfb, whose own X window manager runs its Xwayland: the
+# command gets Xwayland as its X server, and DOVAVU_POINTER_DISPLAY names the display where the
+# pointer really is (Xvfb; under the others the same as DISPLAY). Every window manager runs with
+# its stock settings, from a home folder of its own. Exits 77 (a skipped test) only where Xvfb
+# cannot start; a missing or failing window manager is a failure, because the tests need one.
 set -u
 wm=openbox
 if [ "${1:-}" = --wm ]; then
@@ -26,16 +27,15 @@ need() {
     done
 }
 case $wm in
-    openbox | fluxbox | icewm) server=Xvfb ;;
-    xfwm4) server=Xvfb && need dbus-daemon ;;
-    weston) server=Xwayland && need weston ;;
+    openbox | fluxbox | icewm) need "$wm" ;;
+    xfwm4) need xfwm4 dbus-daemon ;;
+    weston) need weston Xwayland ;;
     *) echo "with_x11.sh: no such window manager: $wm" >&2 && exit 2 ;;
 esac
-if ! command -v "$server" >/dev/null; then
-    echo "SKIPPED: $server is not installed (tools/test.sh installs what the tests need)"
+if ! command -v Xvfb >/dev/null; then
+    echo "SKIPPED: Xvfb is not installed (tools/test.sh installs what the tests need)"
     exit 77
 fi
-[ "$wm" = weston ] || need "$wm"
 need xdotool xprop
 
 work=$(mktemp -d)
@@ -88,57 +88,69 @@ wm_failed() {
     exit 1
 }
 
-if [ "$server" = Xvfb ]; then
-    # The server picks a free display itself and writes its number once it is ready.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
-        2>"$work/server.log" &
-    pids+=($!)
-    if ! ready "${pids[0]}" test -s "$work/display"; then
-        echo "SKIPPED: Xvfb cannot start here:"
-        cat "$work/server.log"
-        exit 77
-    fi
-    export DISPLAY=":$(head -n1 "$work/display")"
-    unset WAYLAND_DISPLAY
-    case $wm in
-        openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-        fluxbox) fluxbox -rc "$work/fluxbox-init" >"$work/wm.log" 2>&1 & ;;
-        icewm) ICEWM_PRIVCFG=$work/icewm icewm >"$work/wm.log" 2>&1 & ;;
-        xfwm4)
-            # xfwm4 reads its settings over D-Bus: a session bus of its own, or it would start
-            # one that outlives the test. No compositor (Xvfb has no GL) and no session manager.
-            dbus-daemon --session --nofork --nosyslog --address="unix:dir=$work" \
-                --print-address=4 4>"$work/bus" 2>"$work/bus.log" &
-            pids+=($!)
-            ready "${pids[-1]}" test -s "$work/bus" || {
-                cat "$work/bus.log" >&2
-                exit 1
-            }
-            DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus") NO_AT_BRIDGE=1 \
-                xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
-            ;;
-    esac
-    pids+=($!)
-    ready "${pids[-1]}" wm_ready || wm_failed
-else
-    # weston without a screen of its own (the headless backend at this size) and its Xwayland,
-    # which it starts on the first X client and names in its log.
-    export XDG_RUNTIME_DIR=$work/runtime
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    width=${size%x*}
-    height=${size#*x}
-    weston --backend=headless-backend.so --width="$width" --height="$height" --xwayland \
-        --socket=wayland-test --use-pixman --idle-time=0 --no-config --log="$work/wm.log" >/dev/null 2>&1 &
-    pids+=($!)
-    display_named() { grep -q 'xserver listening on display' "$work/wm.log" 2>/dev/null; }
-    ready "${pids[0]}" display_named || wm_failed
-    export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' \
-        "$work/wm.log" | head -n1)
-    unset WAYLAND_DISPLAY
-    ready "${pids[0]}" wm_ready || wm_failed
+# The server picks a free display itself and writes its number once it is ready. Under weston it
+# is only the screen weston draws its output on, and where the pointer and the keyboard are.
+screen=$size
+[ "$wm" = weston ] && screen="$((${size%x*} + 16))x$((${size#*x} + 16))"
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/server.log" &
+pids+=($!)
+if ! ready "${pids[0]}" test -s "$work/display"; then
+    echo "SKIPPED: Xvfb cannot start here:"
+    cat "$work/server.log"
+    exit 77
 fi
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+case $wm in
+    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
+    fluxbox) fluxbox -rc "$work/fluxbox-init" >"$work/wm.log" 2>&1 & ;;
+    icewm) ICEWM_PRIVCFG=$work/icewm icewm >"$work/wm.log" 2>&1 & ;;
+    xfwm4)
+        # xfwm4 reads its settings over D-Bus: a session bus of its own, or it would start one
+        # that outlives the test. No compositor (Xvfb has no GL) and no session manager.
+        dbus-daemon --session --nofork --nosyslog --address="unix:dir=$work" \
+            --print-address=4 4>"$work/bus" 2>"$work/bus.log" &
+        pids+=($!)
+        ready "${pids[-1]}" test -s "$work/bus" || {
+            cat "$work/bus.log" >&2
+            exit 1
+        }
+        DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus") NO_AT_BRIDGE=1 \
+            xfwm4 --compositor=off --sm-client-disable >"$work/wm.log" 2>&1 &
+        ;;
+    weston)
+        # weston's output fills the Xvfb screen, drawn in software; its Xwayland starts with the
+        # first X client and is named in weston's log.
+        XDG_RUNTIME_DIR=$work/runtime
+        export XDG_RUNTIME_DIR
+        mkdir -m 700 "$XDG_RUNTIME_DIR"
+        # The pointer starts outside weston's window, so that it enters it when it first moves
+        # there: weston heeds the pointer only once it has entered.
+        xdotool mousemove "$((${size%x*} + 8))" "$((${size#*x} + 8))"
+        weston --backend=x11-backend.so --width="${size%x*}" --height="${size#*x}" --use-pixman \
+            --xwayland --socket=wayland-test --idle-time=0 --no-config --log="$work/wm.log" \
+            >/dev/null 2>&1 &
+        ;;
+esac
+pids+=($!)
+if [ "$wm" = weston ]; then
+    display_named() { grep -q 'xserver listening on display' "$work/wm.log" 2>/dev/null; }
+    ready "${pids[-1]}" display_named || wm_failed
+    # The pointer stays on the screen weston is drawn on; every X client goes to Xwayland.
+    export DOVAVU_POINTER_DISPLAY=$DISPLAY
+    DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/wm.log" |
+        head -n1)
+else
+    export DOVAVU_POINTER_DISPLAY=$DISPLAY
+    XDG_RUNTIME_DIR=$work/runtime
+    export XDG_RUNTIME_DIR
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+ready "${pids[-1]}" wm_ready || wm_failed
 
-export QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb DOVAVU_WM=$wm
 # In the background, so that a signal to this script still ends it, and it everything it began.
 "$@" &
 pids+=($!)
