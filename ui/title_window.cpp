@@ -272,8 +272,10 @@ void TitleWindow::apply(const TitleState& state) {
     } else if (state.visible && !isVisible()) {
         // Back where the player left it, not wherever the window manager would place it anew.
         if (leftAt_ && leftAt_->anew && windowHandle() != nullptr) {
+            // Made anew at its place, the widget's and its window's geometry the same: a window
+            // reconfigured before it is shown would lose the place given at its making.
             windowHandle()->destroy();
-            windowHandle()->setPosition(leftAt_->at.toPoint());
+            setGeometry(QRect(leftAt_->at.toPoint(), size()));
         }
         show();
         // Elsewhere only once shown, and as the frame's position: given before, the position is
