@@ -61,11 +61,21 @@ active() {
 }
 
 # Starts the game in an empty folder (so it takes the build tree's pictures) and waits for its
-# title window to have the keyboard. A start under heavy load can take long: up to 60 s.
-start_game() {
+# title window to have the keyboard. A first start on a fresh machine (caches being built, many
+# tests at once) has been seen to show nothing for minutes: such a start is given up after 30 s,
+# said, and tried once more, rather than hang the whole run.
+launch() {
     (cd "$work" && exec "$game" --record recording.txt --trace game.jsonl) >"$work/game.out" 2>&1 &
     game_pid=$!
-    poll 60 found 'Dovavu!' || fail "the title window did not show: $(cat "$work/game.out")"
+    poll 30 found 'Dovavu!'
+}
+start_game() {
+    if ! launch; then
+        echo "the title window did not show within 30 s; the game said: $(cat "$work/game.out")"
+        kill -9 "$game_pid" 2>/dev/null
+        wait "$game_pid" 2>/dev/null
+        launch || fail "the title window did not show within 30 s, twice: $(cat "$work/game.out")"
+    fi
     title=$hit
     xdotool windowactivate "$title" 2>/dev/null
     poll 20 active "$title" || fail "the title window did not get the keyboard"
