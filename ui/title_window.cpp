@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -15,14 +16,95 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "content/title_layout.h"
 #include "ui/captions.h"
 #include "ui/scene_painter.h"
 
+#if DOVAVU_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace dovavu {
 namespace {
+
+#if DOVAVU_HAVE_XCB
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// A property's value as bytes; empty where the window has none.
+QByteArray property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, XCB_ATOM_ANY, 0, 256), nullptr);
+    QByteArray value;
+    if (reply != nullptr) {
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+        std::free(reply);
+    }
+    return value;
+}
+
+// Weston's X window manager places a window that is mapped again where the outside of its frame
+// window was, shadow included, as if it were the frame's visible corner: the window comes back
+// up and left by the width of the shadow every time, and it ignores any position asked for
+// once the window is shown. Only where a window is first created does it take the position
+// asked for, as that visible corner. So there the window is made anew, its visible corner where
+// it was: the frame window's corner plus the shadow, a fixed part of Weston's frames.
+constexpr int kWestonShadow = 32;
+
+// Where the frame's visible corner was, in the X server's pixels, when the window manager is
+// Weston's; nothing under any other, or without X.
+std::optional<QPoint> westonFrameCorner(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
+        return std::nullopt;
+    }
+    const auto client = static_cast<xcb_window_t>(window.internalWinId());
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
+    if (tree == nullptr) {
+        return std::nullopt;
+    }
+    const xcb_window_t root = tree->root;
+    const xcb_window_t frame = tree->parent;
+    std::free(tree);
+    const QByteArray check =
+        property(connection, root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
+    if (check.size() != sizeof(xcb_window_t) || frame == root) {
+        return std::nullopt;
+    }
+    xcb_window_t manager = 0;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    if (property(connection, manager, internAtom(connection, "_NET_WM_NAME")) != "Weston WM") {
+        return std::nullopt;
+    }
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, frame, root, 0, 0), nullptr);
+    if (at == nullptr) {
+        return std::nullopt;
+    }
+    const QPoint corner(at->dst_x + kWestonShadow, at->dst_y + kWestonShadow);
+    std::free(at);
+    return corner;
+}
+#else
+std::optional<QPoint> westonFrameCorner(const QWidget&) {
+    return std::nullopt;
+}
+#endif
 
 // A control's designed place in logical pixels, on a window drawn at the given scale.
 QRect pixelBox(const TwipsBox& b, double scale) {
@@ -181,16 +263,26 @@ void TitleWindow::apply(const TitleState& state) {
     command2_->setVisible(state.command2Visible);
     setEnabled(state.enabled);
     if (!state.visible && isVisible()) {
-        leftAt_ = frameGeometry().topLeft();
+        if (const std::optional<QPoint> corner = westonFrameCorner(*this)) {
+            leftAt_ = {.at = QPointF(*corner) / devicePixelRatioF(), .anew = true};
+        } else {
+            leftAt_ = {.at = frameGeometry().topLeft(), .anew = false};
+        }
         hide();
     } else if (state.visible && !isVisible()) {
-        show();
         // Back where the player left it, not wherever the window manager would place it anew.
-        // Only once shown, and as the frame's position: given before, the position is taken
-        // for the client area's, and the window manager puts its title bar above it, a little
-        // higher at every return.
-        if (leftAt_ && windowHandle() != nullptr) {
-            windowHandle()->setFramePosition(*leftAt_);
+        if (leftAt_ && leftAt_->anew && windowHandle() != nullptr) {
+            // Made anew at its place, the widget's and its window's geometry the same: a window
+            // reconfigured before it is shown would lose the place given at its making.
+            windowHandle()->destroy();
+            setGeometry(QRect(leftAt_->at.toPoint(), size()));
+        }
+        show();
+        // Elsewhere only once shown, and as the frame's position: given before, the position is
+        // taken for the client area's, and the window manager puts its title bar above it, a
+        // little higher at every return.
+        if (leftAt_ && !leftAt_->anew && windowHandle() != nullptr) {
+            windowHandle()->setFramePosition(leftAt_->at.toPoint());
         }
     }
     if (state.visible && state.enabled) {

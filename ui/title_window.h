@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -89,7 +90,13 @@ class TitleWindow : public QWidget {
     QPushButton* command2_;
     QPushButton* command3_;
     DesignPicture* image2_;
-    std::optional<QPoint> leftAt_;
+    // Where the window goes back to when it is shown again: the frame's corner, or, where the
+    // window manager only takes a position for a window made anew, that window's.
+    struct Place {
+        QPointF at;
+        bool anew = false;
+    };
+    std::optional<Place> leftAt_;
     bool painted_ = false;
     double scale_ = 1.0;  // below 1 where the screen is too small for the window
     bool widened_ = false;

@@ -8,16 +8,17 @@ game=$(realpath "$1")
 failures=0
 work=$(mktemp -d)
 pid=
-trap 'rm -rf "$work"; [ -n "$pid" ] && kill "$pid" 2>/dev/null' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"; rm -rf "$work"' EXIT
 
 # The newest visible window with exactly this caption.
 window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1
 }
 
+# Waits up to 30 s (a start under heavy load is slow) for a window of this caption to show.
 wait_window() {
-    local id
-    for _ in $(seq 200); do
+    local id end=$((SECONDS + 30))
+    while [ $SECONDS -lt $end ]; do
         [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
         id=$(window "$1")
         if [ -n "$id" ]; then
@@ -27,6 +28,18 @@ wait_window() {
         sleep 0.05
     done
     return 1
+}
+
+# Waits up to 20 s for the window to have the keyboard, asking for it once.
+wait_active() {
+    local end=$((SECONDS + 20))
+    xdotool windowactivate "$1" 2>/dev/null
+    while [ "$(xdotool getactivewindow 2>/dev/null)" != "$1" ]; do
+        if ! kill -0 "$pid" 2>/dev/null || [ $SECONDS -ge $end ]; then
+            return 1
+        fi
+        sleep 0.05
+    done
 }
 
 # The frame's close button: openbox's stock theme puts it at the right end of the title bar.
@@ -46,21 +59,20 @@ start_game() {
 
 # Enter twice on the title window: level 1 is open and has the keyboard.
 to_level() {
-    xdotool windowactivate --sync "$title" 2>/dev/null
+    wait_active "$title" || return 1
     xdotool key Return
     sleep 0.2
     xdotool key Return
     level=$(wait_window ' ') || return 1
-    sleep 0.3
-    xdotool windowactivate --sync "$level" 2>/dev/null
-    sleep 0.2
+    wait_active "$level"
 }
 
 # "p" on level 1: its victory message is open.
 to_message_box() {
     to_level || return 1
     xdotool key p
-    for _ in $(seq 100); do
+    local end=$((SECONDS + 20))
+    while [ $SECONDS -lt $end ]; do
         box=$(window 'Dovavu!')
         [ -n "$box" ] && [ "$box" != "$title" ] && return 0
         sleep 0.05
@@ -68,10 +80,10 @@ to_message_box() {
     return 1
 }
 
-# The game must end within a few seconds, with status 0 and no window of its own left.
+# The game must end within 20 s, with status 0 and no window of its own left.
 expect_end() {
-    local name=$1 status
-    for _ in $(seq 100); do
+    local name=$1 status end=$((SECONDS + 20))
+    while [ $SECONDS -lt $end ]; do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done

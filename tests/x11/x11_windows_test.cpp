@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's windows on a real X server under a window manager, where the frame, the maximised
 // size and the screen's size are the window manager's: the title window stays where the player
-// left it, and a maximised level shows the hero, his platform and the key on every screen.
+// left it and fits a small or high-density screen with its buttons where the pointer finds them,
+// and a maximised level shows the hero, his platform and the key on every screen.
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -18,6 +21,7 @@ class X11WindowsTest : public QObject {
     Q_OBJECT
   private slots:
     void titleStaysPutAfterDefeats();
+    void titleFitsTheScreen();
     void levelFitsTheScreen();
 };
 
@@ -40,6 +44,63 @@ QRect settledFrame(QWidget& window) {
         frame = now;
     }
     return frame;
+}
+
+// Where the window system has the window's client area, in its own pixels: not where Qt thinks
+// it is, which a window manager may leave Qt guessing.
+QRect shownAt(const QWidget& window) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-id"), QString::number(window.winId())});
+    if (!xwininfo.waitForFinished(10000)) {
+        return {};
+    }
+    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const auto value = [&out](const char* name) {
+        const QRegularExpression line(QStringLiteral("%1: *(-?[0-9]+)").arg(QLatin1String(name)));
+        return line.match(out).captured(1).toInt();
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height")};
+}
+
+QRect settledShownAt(const QWidget& window) {
+    QRect shown = shownAt(window);
+    for (int still = 0, i = 0; still < 4 && i < 100; ++i) {
+        QTest::qWait(50);
+        const QRect now = shownAt(window);
+        still = now == shown ? still + 1 : 0;
+        shown = now;
+    }
+    return shown;
+}
+
+// The real pointer drags the window by its title bar, as the player moves it: on the display
+// where the pointer is (under a Wayland compositor not the X server the game draws on).
+void dragBy(const QWidget& window, QPoint by) {
+    const QRect client = shownAt(window);
+    QStringList args{QStringLiteral("mousemove"),
+                     QString::number(client.x() + 100),
+                     QString::number(client.y() - 12),
+                     QStringLiteral("sleep"),
+                     QStringLiteral("0.2"),
+                     QStringLiteral("mousedown"),
+                     QStringLiteral("1")};
+    for (int step = 0; step < 10; ++step) {
+        args << QStringLiteral("sleep") << QStringLiteral("0.03")
+             << QStringLiteral("mousemove_relative") << QStringLiteral("--")
+             << QString::number(by.x() / 10) << QString::number(by.y() / 10);
+    }
+    args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
+         << QStringLiteral("1");
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"),
+               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), args);
+    QVERIFY(xdotool.waitForFinished(20000));
+    QCOMPARE(xdotool.exitCode(), 0);
 }
 
 // Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
@@ -65,37 +126,107 @@ void loseInLevel4(GameFixture& f) {
     QCOMPARE(f.boxes.seen.last().text, QStringLiteral("You died against the blibz!"));
 }
 
+// A click of the real pointer in the middle of the button, as the player's mouse gives it: through
+// the X server and the window manager, at the screen's own pixels.
+void clickWithPointer(QPushButton& button) {
+    const QPoint centre = button.mapToGlobal(button.rect().center());
+    const qreal ratio = button.devicePixelRatioF();
+    const QStringList args{QStringLiteral("mousemove"), QString::number(qRound(centre.x() * ratio)),
+                           QString::number(qRound(centre.y() * ratio)), QStringLiteral("click"),
+                           QStringLiteral("1")};
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+}
+
+// The whole frame, title bar and borders included, where the screen has room for windows.
+void checkFrameInside(QWidget& window, const char* when) {
+    const QRect frame = settledFrame(window);
+    const QRect room = window.screen()->availableGeometry();
+    qInfo("%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f", when, frame.x(), frame.y(),
+          frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height(),
+          static_cast<TitleWindow&>(window).scale());
+    QVERIFY(room.contains(frame));
+}
+
 }  // namespace
 
 void X11WindowsTest::titleStaysPutAfterDefeats() {
     GameFixture f;
     QWidget& title = f.game.titleWindow();
     QVERIFY(QTest::qWaitForWindowActive(&title));
-    settledFrame(title);
-    // Widened and moved by the player, away from where the window manager put it.
+    // Widened and dragged by the player, away from where the window manager put it.
     f.game.titleWindow().button(TitleButton::Command3)->click();
-    title.windowHandle()->setFramePosition(QPoint(150, 60));
-    const QRect before = settledFrame(title);
-    QCOMPARE(before.topLeft(), QPoint(150, 60));
-    QCOMPARE(before.width(), 890);
-    qInfo("title frame at start: %d,%d %dx%d", before.x(), before.y(), before.width(),
-          before.height());
+    const QRect placed = settledShownAt(title);
+    // The screen in the window system's pixels too.
+    const QRect screen(QPoint(0, 0), title.screen()->geometry().size() * title.devicePixelRatioF());
+    const QPoint by(placed.center().x() < screen.center().x() ? 100 : -100,
+                    placed.center().y() < screen.center().y() ? 80 : -80);
+    dragBy(title, by);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QRect before = settledShownAt(title);
+    qInfo("title client area placed at %d,%d %dx%d, dragged to %d,%d", placed.x(), placed.y(),
+          placed.width(), placed.height(), before.x(), before.y());
+    // Most of the way at least: a window manager may start moving it at the drag's second step,
+    // or stop it at a panel.
+    const QPoint moved = before.topLeft() - placed.topLeft();
+    QVERIFY(moved.x() * by.x() > 0 && moved.y() * by.y() > 0);
+    QVERIFY(moved.manhattanLength() >= by.manhattanLength() / 2);
+    // Weston counts its frame's shadow in the frame Qt sees: only the window system's own
+    // positions say where the window is.
+    const bool frameKnown = qEnvironmentVariable("DOVAVU_WM") != QStringLiteral("weston");
+    const QRect frame = settledFrame(title);
+    if (frameKnown) {
+        QCOMPARE(frame.width(), 890);
+    }
     pressOnFocus(Qt::Key_Return);
     for (int defeat = 1; defeat <= 3; ++defeat) {
         pressOnFocus(Qt::Key_Return);  // "KILL BLIBS"
         QVERIFY(!title.isVisible());
         loseInLevel4(f);
         QVERIFY(QTest::qWaitForWindowActive(&title));
-        const QRect after = settledFrame(title);
-        qInfo("title frame after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
+        const QRect after = settledShownAt(title);
+        qInfo("title client area after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
               after.width(), after.height());
         QCOMPARE(after, before);
-        // Where the window system has it, not only where Qt thinks it is.
-        const QPoint client = title.mapToGlobal(QPoint(0, 0));
-        QCOMPARE(client, title.geometry().topLeft());
+        if (frameKnown) {
+            QCOMPARE(settledFrame(title), frame);
+        }
         QTRY_COMPARE(QApplication::focusWidget(),
                      static_cast<QWidget*>(f.game.titleWindow().button(TitleButton::Command2)));
     }
+    QCOMPARE(f.quitStatus, std::nullopt);
+}
+
+// On a screen too small for it (a small one, or a high-density one with few logical pixels) the
+// window is drawn smaller: its frame stays inside the screen, narrow and widened, and every
+// button works under the real pointer.
+void X11WindowsTest::titleFitsTheScreen() {
+    GameFixture f;
+    TitleWindow& title = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    checkFrameInside(title, "narrow");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    // Widened, the controls picture right of the story comes into view.
+    const QWidget* controls = title.findChild<QWidget*>(QStringLiteral("Image2"));
+    QVERIFY(controls != nullptr);
+    QVERIFY(title.width() <= controls->x());
+    clickWithPointer(*title.button(TitleButton::Command3));  // "Controls------------>>>"
+    QTRY_VERIFY(title.width() > controls->geometry().right());
+    checkFrameInside(title, "widened");
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QVERIFY(title.scale() < 1);  // neither screen has room for the widened window as designed
+
+    clickWithPointer(*title.button(TitleButton::Command1));  // "NEXT >> "
+    QTRY_VERIFY(title.button(TitleButton::Command2)->isVisible());
+    clickWithPointer(*title.button(TitleButton::Command2));  // "KILL BLIBS"
+    QTRY_VERIFY(f.game.levelWindow(1) != nullptr);
+    QVERIFY(!title.isVisible());
     QCOMPARE(f.quitStatus, std::nullopt);
 }
 
