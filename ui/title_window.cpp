@@ -348,6 +348,18 @@ void TitleWindow::fitScreen() {
     scale_ = scale;
     placeControls();
     resize(designedSize());
+    // A window first shown too big for the screen was placed partly off it: the smaller one is
+    // moved inside, title bar and all.
+    if (scale_ < 1 && isVisible()) {
+        const QRect area = on->availableGeometry();
+        const QSize outer = designedSize() + frame;
+        const QPoint at = frameGeometry().topLeft();
+        const QPoint inside(std::clamp(at.x(), area.left(), area.right() + 1 - outer.width()),
+                            std::clamp(at.y(), area.top(), area.bottom() + 1 - outer.height()));
+        if (inside != at) {
+            move(inside);
+        }
+    }
 }
 
 // Most players never widen the window: the controls picture is decoded only when it first comes
