@@ -165,119 +165,136 @@ void RecordingTest::aGameEndedInAMessageBoxReplaysThere_data() {
     QTest::newRow("ended from outside") << false;
 }
 
+namespace {
+
+// A game on a clock the test moves, recording and tracing into a folder of its own; level 1 is
+// opened from the title window at millisecond 1000.
+struct RecordedGame {
+    RecordedGame()
+        : recordFile(::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644)),
+          traceFile(std::fopen(qPrintable(tracePath), "wb")),
+          closeFiles{recordFile, traceFile},
+          recorder(recordFile, "the recording"),
+          trace(traceFile, "the trace"),
+          game(GameOptions{
+              .clock = [this] { return now; },
+              .quit = [this](int status) { quit = status; },
+              .pictureFolders = {QStringLiteral(DOVAVU_ASSETS_DIR)},
+              .recorder = &recorder,
+              .trace = &trace,
+          }) {
+        game.start();
+        game.titleWindow().button(TitleButton::Command1)->click();
+        game.titleWindow().button(TitleButton::Command2)->click();
+    }
+    RecordedGame(const RecordedGame&) = delete;
+    RecordedGame& operator=(const RecordedGame&) = delete;
+
+    // The recording's lines but its frame lines, and the trace, once the game has ended.
+    QList<QByteArray> recorded() const {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : readAll(recordPath).split('\n')) {
+            if (!line.isEmpty() && !line.contains(" frame ")) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    QByteArray traced() {
+        trace.flush();
+        return readAll(tracePath);
+    }
+
+    QTemporaryDir dir;
+    const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
+    const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
+    const int recordFile;
+    std::FILE* const traceFile;
+    // Closed once the game, the recorder and the trace are gone.
+    struct Closer {
+        int fd;
+        std::FILE* file;
+        ~Closer() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+        }
+    } closeFiles;
+    ScriptRecorder recorder;
+    TraceWriter trace;
+    std::int64_t now = 1000;
+    std::optional<int> quit;
+    Game game;
+};
+
+}  // namespace
+
 // Ended while the victory box is open: nothing more of the reaction happens, and the recording
 // says so, so that the simulator stops in the same box.
 void RecordingTest::aGameEndedInAMessageBoxReplaysThere() {
     QFETCH(bool, byWindow);
-    QTemporaryDir dir;
-    const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
-    const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
-    const int recordFile = ::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::FILE* traceFile = std::fopen(qPrintable(tracePath), "wb");
-    QVERIFY(recordFile >= 0 && traceFile != nullptr);
-    {
-        ScriptRecorder recorder(recordFile, "the recording");
-        TraceWriter trace(traceFile, "the trace");
-        std::int64_t now = 1000;
-        std::optional<int> quit;
-        BoxAnswerer boxes;
-        Game game(GameOptions{
-            .clock = [&now] { return now; },
-            .quit = [&quit](int status) { quit = status; },
-            .pictureFolders = {QStringLiteral(DOVAVU_ASSETS_DIR)},
-            .recorder = &recorder,
-            .trace = &trace,
-        });
-        boxes.whileOpen = [&] {
-            now += 2000;  // the box stays open a while: the flow's clock stands still
-            if (byWindow) {
-                game.levelWindow(1)->close();
-            } else {
-                game.close();
-            }
-        };
-        game.start();
-        game.titleWindow().button(TitleButton::Command1)->click();
-        game.titleWindow().button(TitleButton::Command2)->click();
-        QVERIFY(game.levelWindow(1) != nullptr);
-        sendKey(game.levelWindow(1), QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
-        now = 1010;
-        game.tick();  // the key is taken: the victory box opens, and the game ends in it
-        QCOMPARE(quit, std::optional<int>(0));
-        QCOMPARE(boxes.seen.size(), 1);
-        QVERIFY(game.levelWindow(2) == nullptr);
-        trace.flush();
-    }
-    ::close(recordFile);
-    std::fclose(traceFile);
-
-    QList<QByteArray> lines;
-    for (const QByteArray& line : readAll(recordPath).split('\n')) {
-        if (!line.isEmpty() && !line.contains(" frame ")) {
-            lines.push_back(line);
+    BoxAnswerer boxes;
+    RecordedGame played;
+    QVERIFY(played.recordFile >= 0 && played.traceFile != nullptr);
+    Game& game = played.game;
+    boxes.whileOpen = [&] {
+        played.now += 2000;  // the box stays open a while: the flow's clock stands still
+        if (byWindow) {
+            game.levelWindow(1)->close();
+        } else {
+            game.close();
         }
-    }
-    QCOMPARE(lines, (QList<QByteArray>{"1000 click next", "1000 click kill", "1000 press p",
-                                       "1010 quit message"}));
-    const QByteArray windows = readAll(tracePath);
+    };
+    QVERIFY(game.levelWindow(1) != nullptr);
+    sendKey(game.levelWindow(1), QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
+    played.now = 1010;
+    game.tick();  // the key is taken: the victory box opens, and the game ends in it
+    QCOMPARE(played.quit, std::optional<int>(0));
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(game.levelWindow(2) == nullptr);
+
+    QCOMPARE(played.recorded(), (QList<QByteArray>{"1000 click next", "1000 click kill",
+                                                   "1000 press p", "1010 quit message"}));
+    const QByteArray windows = played.traced();
     QVERIFY(windows.contains("\"event\":\"message\""));
     QVERIFY(!windows.contains("\"level\":2"));
     QVERIFY(windows.endsWith("{\"t\":1010,\"event\":\"close\",\"level\":1}\n"));
-    QCOMPARE(simTrace(recordPath), windows);
+    QCOMPARE(simTrace(played.recordPath), windows);
 }
 
 // Nothing moves while the player cannot see the level: its clock goes on only while it is shown,
 // and the recording replays as played.
 void RecordingTest::aMinimisedLevelStandsStill() {
-    QTemporaryDir dir;
-    const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
-    const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
-    const int recordFile = ::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::FILE* traceFile = std::fopen(qPrintable(tracePath), "wb");
-    QVERIFY(recordFile >= 0 && traceFile != nullptr);
-    {
-        ScriptRecorder recorder(recordFile, "the recording");
-        TraceWriter trace(traceFile, "the trace");
-        std::int64_t now = 1000;
-        std::optional<int> quit;
-        Game game(GameOptions{
-            .clock = [&now] { return now; },
-            .quit = [&quit](int status) { quit = status; },
-            .pictureFolders = {QStringLiteral(DOVAVU_ASSETS_DIR)},
-            .recorder = &recorder,
-            .trace = &trace,
-        });
-        game.start();
-        game.titleWindow().button(TitleButton::Command1)->click();
-        game.titleWindow().button(TitleButton::Command2)->click();
-        LevelWindow* level = game.levelWindow(1);
-        QVERIFY(level != nullptr);
-        const auto play = [&](std::int64_t ms) {
-            for (const std::int64_t until = now + ms; now < until;) {
-                now += 5;
-                game.tick();
-            }
-        };
-        const auto ticks = [&] { return game.flow().level(1).frameTicks(); };
-        play(100);
-        const auto shown = ticks();
-        QVERIFY(shown >= 9);
-        level->showMinimized();
-        QTRY_VERIFY(level->isMinimized());
-        QVERIFY(!game.levelTimerArmed());
-        play(2000);
-        QCOMPARE(ticks(), shown);
-        level->showMaximized();
-        QTRY_VERIFY(!level->isMinimized());
-        play(100);
-        QVERIFY(ticks() >= shown + 9 && ticks() <= shown + 11);
-        game.close();
-        QCOMPARE(quit, std::optional<int>(0));
-        trace.flush();
-    }
-    ::close(recordFile);
-    std::fclose(traceFile);
-    QCOMPARE(simTrace(recordPath), readAll(tracePath));
+    RecordedGame played;
+    QVERIFY(played.recordFile >= 0 && played.traceFile != nullptr);
+    Game& game = played.game;
+    LevelWindow* level = game.levelWindow(1);
+    QVERIFY(level != nullptr);
+    const auto play = [&](std::int64_t ms) {
+        for (const std::int64_t until = played.now + ms; played.now < until;) {
+            played.now += 5;
+            game.tick();
+        }
+    };
+    const auto ticks = [&] { return game.flow().level(1).frameTicks(); };
+    play(100);
+    const auto shown = ticks();
+    QVERIFY(shown >= 9);
+    level->showMinimized();
+    QTRY_VERIFY(level->isMinimized());
+    QVERIFY(!game.levelTimerArmed());
+    play(2000);
+    QCOMPARE(ticks(), shown);
+    level->showMaximized();
+    QTRY_VERIFY(!level->isMinimized());
+    play(100);
+    QVERIFY(ticks() >= shown + 9 && ticks() <= shown + 11);
+    game.close();
+    QCOMPARE(played.quit, std::optional<int>(0));
+    QCOMPARE(simTrace(played.recordPath), played.traced());
 }
 
 void RecordingTest::replayPlaysTheScriptAndEndsWhereItEnds() {
