@@ -20,18 +20,9 @@ fail() {
 }
 
 # Ends what the test started, newest first, and keeps the files where DOVAVU_KEEP says.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end_processes.sh"
 finish() {
-    local i pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || continue
-        for _ in $(seq 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    end_processes
     if [ -n "${DOVAVU_KEEP:-}" ]; then
         mkdir -p "$DOVAVU_KEEP" && cp -r "$work"/. "$DOVAVU_KEEP"/ 2>/dev/null
     fi

@@ -44,18 +44,10 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/h
     XDG_DATA_HOME=$work/home/.local/share
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../support/end_processes.sh"
 finish() {
-    local i
     # The command's own children first, then the window manager, last the server.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null
-        for _ in $(seq 100); do
-            kill -0 "${pids[i]}" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -9 "${pids[i]}" 2>/dev/null
-        wait "${pids[i]}" 2>/dev/null
-    done
+    end_processes
     rm -rf "$work"
 }
 trap finish EXIT
