@@ -220,6 +220,10 @@ bool Game::stopPlay() {
 void Game::endNow(ExitStatus status) {
     if (stopPlay()) {
         quit_(code(status));
+    } else if (box_) {
+        // The game is ending already, with this box's message (a picture that failed): the box
+        // is answered, and the game ends with that failure's status.
+        box_->done(QMessageBox::Ok);
     }
 }
 
