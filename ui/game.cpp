@@ -133,6 +133,16 @@ void Game::close() {
     endNow(ExitStatus::Ok);
 }
 
+void Game::displayLost() {
+    if (!over_) {
+        over_ = true;
+        driver_.stop();
+    }
+    if (trace_ != nullptr) {
+        trace_->flush();
+    }
+}
+
 void Game::tick() {
     if (over_ || driver_.busy()) {
         return;
