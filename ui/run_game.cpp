@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,7 @@ class DisplayLoss {
         previous_ = qInstallMessageHandler(heard);
     }
     ~DisplayLoss() {
-        qInstallMessageHandler(previous_);
+        qInstallMessageHandler(previous_.load());
         game_ = nullptr;
     }
     DisplayLoss(const DisplayLoss&) = delete;
@@ -62,7 +63,11 @@ class DisplayLoss {
     static void heard(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         const char* display = lost(text);
         if (display == nullptr || game_ == nullptr) {
-            previous_(type, context, text);
+            if (const QtMessageHandler previous = previous_) {
+                previous(type, context, text);
+            } else {  // heard on another thread before the handler it replaces was known
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+            }
             return;
         }
         if (QThread::currentThread() == qApp->thread()) {
@@ -84,7 +89,9 @@ class DisplayLoss {
     [[noreturn]] static void finish(const char* display) {
         int status = code(ExitStatus::DisplayLost);
         try {
-            game_->displayLost();
+            if (Game* game = game_) {
+                game->displayLost();
+            }
         } catch (const TraceError& error) {
             say("dovavu", error.what());
             status = code(ExitStatus::OutputFailed);
@@ -95,8 +102,9 @@ class DisplayLoss {
         std::_Exit(status);
     }
 
-    static inline Game* game_ = nullptr;
-    static inline QtMessageHandler previous_ = nullptr;
+    // Read on whichever thread Qt warns on.
+    static inline std::atomic<Game*> game_ = nullptr;
+    static inline std::atomic<QtMessageHandler> previous_ = nullptr;
 };
 
 }  // namespace
