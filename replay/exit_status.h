@@ -7,9 +7,11 @@ namespace dovavu {
 
 enum class ExitStatus : int {
     Ok = 0,
-    // A picture file cannot be read; for the game also: no desktop session to open a window on.
+    // A picture file cannot be read; for the game also: no desktop session to open a window on,
+    // or the connection to it lost.
     PictureFailed = 1,
     NoDesktop = 1,
+    DisplayLost = 1,
     // --help, --help-all or --version cannot write what it was asked for.
     HelpNotWritten = 1,
     // Bad input: the command line, a script line, a script that cannot be read or that changed.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "replay/program_edge.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,6 +11,44 @@
 #include <cstring>
 
 namespace dovavu {
+
+namespace {
+
+bool inputClosed = false;
+bool outputClosed = false;
+
+// Closed: nothing is open under the number, which /dev/null then holds.
+bool holdIfClosed(int fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+        return false;
+    }
+    const int held = ::open("/dev/null", O_RDWR);
+    if (held >= 0 && held != fd) {
+        ::dup2(held, fd);
+        ::close(held);
+    }
+    return true;
+}
+
+}  // namespace
+
+void holdClosedStandardStreams() {
+    // In order, so that /dev/null opened for a closed 0 cannot land on 1.
+    inputClosed = holdIfClosed(STDIN_FILENO);
+    outputClosed = holdIfClosed(STDOUT_FILENO);
+}
+
+bool standardInputClosed() {
+    return inputClosed;
+}
+
+bool standardOutputClosed() {
+    return outputClosed;
+}
+
+bool namesStandardInput(std::string_view name) {
+    return name.empty() || name == "-" || name == "/dev/stdin";
+}
 
 std::string reason(int error) {
     return error != 0 ? std::strerror(error) : "unknown error";
@@ -55,6 +96,10 @@ std::optional<double> realNumber(std::string_view text) {
 }
 
 ExitStatus answer(std::string_view program, std::string_view text) {
+    if (outputClosed) {
+        say(program, std::string("cannot write to standard output: ") + kOutputClosed);
+        return ExitStatus::HelpNotWritten;
+    }
     errno = 0;
     const bool written =
         std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;

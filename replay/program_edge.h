@@ -3,7 +3,8 @@
 
 // What the game and the simulator both say and read at their edge, the same way: the reason a
 // file cannot be used, a file name in a message, the warning for another version's recording,
-// a number of twips, and the answer to --help or --version.
+// a number of twips, the answer to --help or --version, and standard input and output started
+// closed.
 
 #include <optional>
 #include <string>
@@ -30,6 +31,21 @@ std::optional<std::string> otherVersionWarning(std::string_view script, std::str
 // A finite number in decimal, with a sign, a fraction and an exponent allowed: the twips of the
 // command line and of a script's frame lines.
 std::optional<double> realNumber(std::string_view text);
+
+// Standard input and output as the program was started with them. Called first thing in main(),
+// before anything opens a file: a closed one gets /dev/null under its number, so that no file
+// opened later takes that number and is read or written as if it were the stream. Afterwards
+// standardInputClosed() and standardOutputClosed() tell.
+void holdClosedStandardStreams();
+bool standardInputClosed();
+bool standardOutputClosed();
+
+// The reasons for a closed standard input and output.
+inline constexpr const char* kInputClosed = "standard input is closed";
+inline constexpr const char* kOutputClosed = "standard output is closed";
+
+// Whether a script's name stands for standard input: none, "-" or "/dev/stdin".
+bool namesStandardInput(std::string_view name);
 
 // Writes the answer to --help or --version to standard output. Ok when it is out; when it
 // cannot be written, says so on standard error and returns HelpNotWritten.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <string>
 
@@ -127,6 +128,79 @@ TEST(BothPrograms, AnswersThatCannotBeWrittenFail) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.toStdString(),
                   c.name + ": cannot write to standard output: No space left on device\n");
+    }
+}
+
+// Started with standard input or output closed: whatever the program opens first would take the
+// stream's number and be read or written as the stream. Each says which stream is closed, with
+// the status it gives for that stream's failure; a closed stream it does not use is no matter.
+TEST(BothPrograms, SayWhichStandardStreamIsClosed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QDir(dir.path()).filePath(QStringLiteral("script.txt"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("0 click next\n10 quit\n");
+    }
+    const QString game = QStringLiteral(DOVAVU_GAME);
+    const QString sim = QStringLiteral(DOVAVU_SIM);
+    const QString replay = QStringLiteral("--replay");
+    const QString trace = QStringLiteral("--trace");
+    const std::string noInput = "standard input is closed\n";
+    const std::string noOutput = "standard output is closed\n";
+    const struct {
+        const char* closing;  // the shell's redirections
+        QString program;
+        QStringList args;
+        int exitCode;
+        std::string err;  // all of standard error
+    } cases[] = {
+        {"<&-", sim, {}, 2, "dovavu-sim: cannot read the script from standard input: " + noInput},
+        {"<&-",
+         sim,
+         {"-"},
+         2,
+         "dovavu-sim: cannot read the script from standard input: " + noInput},
+        {"<&- >&-",
+         sim,
+         {"/dev/stdin"},
+         2,
+         "dovavu-sim: cannot read the script from standard input: " + noInput},
+        {">&-",
+         sim,
+         {script},
+         3,
+         "dovavu-sim: cannot write the trace to standard output: " + noOutput},
+        {">&-", sim, {"--help"}, 1, "dovavu-sim: cannot write to standard output: " + noOutput},
+        {">&-", sim, {"--version"}, 1, "dovavu-sim: cannot write to standard output: " + noOutput},
+        {"<&-", sim, {script}, 0, ""},
+        {">&-", game, {"--version"}, 1, "dovavu: cannot write to standard output: " + noOutput},
+        {">&-", game, {"--help-all"}, 1, "dovavu: cannot write to standard output: " + noOutput},
+        {"<&-",
+         game,
+         {replay, "-"},
+         2,
+         "dovavu: cannot read the recording from standard input: " + noInput},
+        {">&-",
+         game,
+         {replay, script, trace, "-"},
+         3,
+         "dovavu: cannot write the trace to standard output: " + noOutput},
+        {"<&-", game, {"--version"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const QStringList args =
+            QStringList{QStringLiteral("-c"),
+                        QStringLiteral("exec \"$@\" ") + QString::fromLatin1(c.closing),
+                        QStringLiteral("sh"), c.program} +
+            c.args;
+        SCOPED_TRACE(QFileInfo(c.program).fileName().toStdString() + " " +
+                     c.args.join(QLatin1Char(' ')).toStdString() + " " + c.closing);
+        const dovavu::test::ProgramRun r =
+            dovavu::test::runProgram(QStringLiteral("/bin/sh"), args, {.env = noDesktop()});
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err.toStdString(), c.err);
     }
 }
 

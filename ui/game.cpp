@@ -133,6 +133,16 @@ void Game::close() {
     endNow(ExitStatus::Ok);
 }
 
+void Game::displayLost() {
+    if (!over_) {
+        over_ = true;
+        driver_.stop();
+    }
+    if (trace_ != nullptr) {
+        trace_->flush();
+    }
+}
+
 void Game::tick() {
     if (over_ || driver_.busy()) {
         return;
@@ -220,6 +230,10 @@ bool Game::stopPlay() {
 void Game::endNow(ExitStatus status) {
     if (stopPlay()) {
         quit_(code(status));
+    } else if (box_) {
+        // The game is ending already, with this box's message (a picture that failed): the box
+        // is answered, and the game ends with that failure's status.
+        box_->done(QMessageBox::Ok);
     }
 }
 

@@ -73,6 +73,12 @@ class Game final : public QObject, private WindowHost {
     // Ends the game as closing one of its windows does.
     void close();
 
+    // The connection to the display is lost, and the program ends right after this: the
+    // recording gets its quit line at the millisecond the game has reached and the trace is
+    // written out, whole. No window is touched: none can be any more. Throws TraceError when
+    // the trace cannot be written.
+    void displayLost();
+
     GameFlow& flow() { return flow_; }
     TitleWindow& titleWindow() { return *title_; }
     // Level n's window, or null while the level is closed; n outside 1 to 6 throws

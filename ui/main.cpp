@@ -203,9 +203,17 @@ struct Descriptor {
 class Session {
   public:
     // Throws the message for a file that cannot be used: ScriptInputError or ScriptError for the
-    // script to replay, std::runtime_error for a file that cannot be written.
+    // script to replay, TraceError for a trace to a closed standard output, std::runtime_error
+    // for a file that cannot be written.
     explicit Session(const Files& files) {
         if (!files.replay.isEmpty()) {
+            if (dovavu::namesStandardInput(localName(files.replay)) &&
+                dovavu::standardInputClosed()) {
+                throw dovavu::ScriptInputError(
+                    std::string("cannot read the recording from standard input: ") +
+                        dovavu::kInputClosed,
+                    ExitStatus::BadInput);
+            }
             // Read whole once, so that a bad line stops it before the windows open.
             replay_.emplace(localName(files.replay), "recording");
             recordedBy_ = replay_->check();
@@ -224,6 +232,11 @@ class Session {
                 QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString());
         }
         if (files.trace == QStringLiteral("-")) {
+            if (dovavu::standardOutputClosed()) {
+                throw dovavu::TraceError(
+                    std::string("cannot write the trace to standard output: ") +
+                    dovavu::kOutputClosed);
+            }
             trace_.emplace(stdout);
         } else if (!files.trace.isEmpty()) {
             const std::string name = dovavu::quoted(localName(files.trace));
@@ -294,6 +307,7 @@ void windowSystemMessage(QtMsgType type, const QMessageLogContext& context, cons
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    dovavu::holdClosedStandardStreams();
     nameTheGame();
     bool platformChosen = false;
     Files files;
@@ -306,6 +320,9 @@ int main(int argc, char* argv[]) {
     } catch (const dovavu::ScriptInputError& e) {
         dovavu::say(kProgram, e.what());
         return code(e.status());
+    } catch (const dovavu::TraceError& e) {  // standard output closed
+        dovavu::say(kProgram, e.what());
+        return code(ExitStatus::OutputFailed);
     } catch (const std::exception& e) {  // a file that cannot be written, a bad script line
         dovavu::say(kProgram, e.what());
         return code(ExitStatus::BadInput);

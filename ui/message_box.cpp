@@ -2,6 +2,7 @@
 #include "ui/message_box.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QEventLoop>
 #include <QIcon>
 #include <QTimer>
@@ -9,6 +10,32 @@
 #include "ui/captions.h"
 
 namespace dovavu {
+namespace {
+
+// The box asks for the keyboard once it is on the screen, after its first paint has gone out: a
+// compositor asked before then may let the request go (mutter does, the box not yet showing, when
+// a key is still held as the box opens), and the player's Enter would not reach the box.
+class ActivateOnceShown final : public QObject {
+  public:
+    explicit ActivateOnceShown(QWidget* box) : QObject(box), box_(box) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::Paint) {
+            box_->removeEventFilter(this);
+            // After the paint is flushed to the window system, not within it.
+            QTimer::singleShot(0, box_, [box = box_] { box->activateWindow(); });
+        }
+        return false;
+    }
+
+  private:
+    QWidget* box_;
+};
+
+}  // namespace
 
 void showMessageBox(QPointer<QMessageBox>& open, QWidget* over, const QString& text,
                     int closeAfterMs) {
@@ -30,8 +57,8 @@ void showMessageBox(QPointer<QMessageBox>& open, QWidget* over, const QString& t
         QTimer::singleShot(closeAfterMs, box, &QMessageBox::accept);
     }
     open = box;
+    new ActivateOnceShown(box);
     box->show();
-    box->activateWindow();
     answered.exec();
     open = nullptr;
     delete box;

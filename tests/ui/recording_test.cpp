@@ -4,6 +4,7 @@
 // trace the windows wrote. And the program's --replay, --record and --trace from a shell.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -84,6 +85,8 @@ class RecordingTest : public QObject {
     void aGameEndedInAMessageBoxReplaysThere_data();
     void aGameEndedInAMessageBoxReplaysThere();
     void aMinimisedLevelStandsStill();
+    void aSignalEndsTheGameInThePictureFailureBox_data();
+    void aSignalEndsTheGameInThePictureFailureBox();
     void badFilesStopTheGameBeforeAnyWindow();
 };
 
@@ -372,6 +375,40 @@ void RecordingTest::aRecordingChangedDuringItsReplayEndsIt() {
                                 "\" changed after it was checked: script line 4005: unknown event "
                                 "\"hop!\""),
              said[0]);
+}
+
+void RecordingTest::aSignalEndsTheGameInThePictureFailureBox_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The box that names a picture that cannot be read stays open until it is answered; a signal
+// answers it too, and the game ends with the failure's status.
+void RecordingTest::aSignalEndsTheGameInThePictureFailureBox() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    // Level 1 reads blib.bmp as it opens; the other pictures come from the build tree.
+    writeFile(dir.filePath(QStringLiteral("blib.bmp")), "this is not a bitmap\n");
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    writeFile(script, "0 click next\n5 click kill\n9000 quit\n");
+    QByteArray said;  // what the game says before the signal
+    const auto signalInTheBox = [signal, &said](QProcess& game) {
+        game.setReadChannel(QProcess::StandardError);
+        while (!said.contains("Cannot load the picture") && game.waitForReadyRead(30000)) {
+            said += game.readAll();
+        }
+        QVERIFY2(said.contains("Cannot load the picture"), said.constData());
+        // Said just before the box opens; the signal is heard once its event loop runs.
+        QTest::qWait(300);
+        ::kill(static_cast<pid_t>(game.processId()), signal);
+    };
+    const ProgramRun game = run(QStringLiteral(DOVAVU_GAME), {QStringLiteral("--replay"), script},
+                                dir.path(), {}, signalInTheBox);
+    QCOMPARE(game.exitCode, 1);
+    QVERIFY2(game.ms < 9000, "the replay went on to its end: the signal did nothing");
+    QCOMPARE((said + game.err).count("Cannot load the picture \"blib.bmp\""), 1);
 }
 
 void RecordingTest::badFilesStopTheGameBeforeAnyWindow() {

@@ -150,6 +150,7 @@ CommandLine readCommandLine(const QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    dovavu::holdClosedStandardStreams();
     // No windows: the picture reader needs no GUI application.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dovavu-sim"));
@@ -162,7 +163,12 @@ int main(int argc, char* argv[]) {
         if (cl.answered) {
             return dovavu::code(*cl.answered);
         }
-        input.emplace(QFile::encodeName(cl.script).toStdString(), "script");
+        const std::string script = QFile::encodeName(cl.script).toStdString();
+        if (dovavu::namesStandardInput(script) && dovavu::standardInputClosed()) {
+            say(std::string("cannot read the script from standard input: ") + dovavu::kInputClosed);
+            return dovavu::code(ExitStatus::BadInput);
+        }
+        input.emplace(script, "script");
         if (const auto warning =
                 dovavu::otherVersionWarning(input->name(), input->check(), DOVAVU_VERSION)) {
             say(*warning);
@@ -175,6 +181,10 @@ int main(int argc, char* argv[]) {
         return dovavu::code(ExitStatus::BadInput);
     }
 
+    if (dovavu::standardOutputClosed()) {
+        say(std::string("cannot write the trace to standard output: ") + dovavu::kOutputClosed);
+        return dovavu::code(ExitStatus::OutputFailed);
+    }
     dovavu::PictureFiles pictures;
     dovavu::TraceWriter trace(stdout);
     dovavu::sim::Simulator sim(cl.options, pictures, trace);

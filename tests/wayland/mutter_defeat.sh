@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# mutter_defeat.sh GAME SIM KEYS: under GNOME's compositor, headless on a 1280x800 monitor, keys
+# typed through its remote desktop by KEYS (remote_keys). Level 1 is lost five times with the
+# right arrow still held as the blib reaches the hero: each time the defeat box must get the
+# keyboard and one Enter answer it, the arrow let go only afterwards. Then, with the hero
+# walking in level 1 again, the compositor is stopped under the game: the game must end with
+# status 1 and one line saying the display was lost, its trace whole up to there, its recording
+# ending with its quit line and replaying in the simulator to that trace.
+set -u
+game=$1
+sim=$2
+keys=$3
+source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
+
+for tool in mutter dbus-daemon; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install mutter dbus)"
+done
+
+# A session bus of the test's own: the remote desktop lives on it, and dies with it.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
+    --print-address=3 3>"$work/bus" 2>"$work/dbus.log" &
+bus=$!
+pids+=("$bus")
+bus_up() {
+    [ -s "$work/bus" ] && return 0
+    kill -0 "$bus" 2>/dev/null || skip "dbus-daemon cannot start here: $(cat "$work/dbus.log")"
+    return 1
+}
+wait_for 30 bus_up || skip "dbus-daemon gave no address within 30 s: $(cat "$work/dbus.log")"
+export DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+
+# Stock settings held in memory; the focus log says which window has the keyboard.
+start_compositor mutter dovavu-test "$work/mutter.log" env GSETTINGS_BACKEND=memory \
+    MUTTER_DEBUG=focus HOME="$work" mutter --headless --wayland --no-x11 \
+    --virtual-monitor 1280x800 --wayland-display dovavu-test
+
+mkfifo "$work/keys.in" "$work/keys.out"
+"$keys" <"$work/keys.in" >"$work/keys.out" 2>"$work/keys.err" &
+pids+=("$!")
+exec {to_keys}<>"$work/keys.in" {from_keys}<>"$work/keys.out"
+answer=
+read -r -t 90 answer <&"$from_keys"
+[ "$answer" = ready ] || fail "no remote desktop session: $(cat "$work/keys.err")"
+
+type_keys() {
+    local command answer=
+    for command; do
+        echo "$command" >&"$to_keys"
+        read -r -t 30 answer <&"$from_keys"
+        [ "$answer" = ok ] || fail "the compositor did not take '$command': $(cat "$work/keys.err")"
+    done
+}
+
+# The window the compositor gives the keyboard, as its log names it (W0, W1, ...).
+focus() {
+    grep -o 'Focus --> [[:alnum:]]*' "$work/mutter.log" | tail -n1 | cut -d' ' -f3
+}
+focused_so_far() {
+    grep -o 'Focus --> W[0-9]*' "$work/mutter.log" | cut -d' ' -f3 | sort -u
+}
+on_new_window() {
+    local now
+    now=$(focus)
+    [[ $now == W* ]] && ! grep -qx "$now" <<<"$1"
+}
+not_on() {
+    [ "$(focus)" != "$1" ]
+}
+recorded_times() {
+    grep -Ec "^[0-9]+ $1\$" "$work/recording.txt"
+}
+
+(cd "$work" && WAYLAND_DEBUG=client exec "$game" --record "$work/recording.txt" \
+    --trace "$work/game.jsonl") >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+pids+=("$game_pid")
+said() {
+    grep -v '^\[' "$work/game.err" | tail -20
+}
+
+expect() {
+    local seconds=$1 what=$2
+    shift 2
+    wait_for "$seconds" running_and "$@" || fail "$what within $seconds s; the game said: $(said)"
+}
+running_and() {
+    "$@" && return 0
+    kill -0 "$game_pid" 2>/dev/null && return 1
+    wait "$game_pid"
+    local status=$?
+    forget "$game_pid"
+    fail "the game ended early, with status $status: $(said)"
+}
+
+# Enter on the title window presses its focused button until the recording has the click: the
+# title window may have the keyboard before its buttons take keys.
+press_button() {
+    local button=$1 before try
+    before=$(recorded_times "click $button")
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        type_keys "press Return"
+        wait_for 5 [ "$(recorded_times "click $button")" -gt "$before" ] && return 0
+    done
+    fail "Enter on the title window did not press its button ($button)"
+}
+more_than() {
+    [ "$(recorded_times "$1")" -gt "$2" ]
+}
+
+expect 120 "the title window did not get the keyboard" on_new_window ""
+press_button next
+defeats=0
+for round in 1 2 3 4 5; do
+    seen=$(focused_so_far)
+    press_button kill
+    expect 60 "level 1 did not get the keyboard (round $round)" on_new_window "$seen"
+    seen=$(focused_so_far)
+    downs=$(recorded_times "down 39")
+    type_keys "down Right"
+    expect 30 "the right arrow did not reach level 1" more_than "down 39" "$downs"
+    # The blib meets the hero walking right about 3 s in; the arrow is still held.
+    expect 60 "the defeat box did not get the keyboard with the arrow held (round $round)" \
+        on_new_window "$seen"
+    box=$(focus)
+    type_keys "press Return"
+    wait_for 10 not_on "$box" ||
+        fail "one Enter did not answer the defeat box (round $round): $(focus) has the keyboard"
+    type_keys "up Right"
+    defeats=$((defeats + 1))
+done
+echo "$defeats defeats with the arrow held, each box answered by one Enter"
+
+# Once more into level 1, walking, and the compositor goes.
+seen=$(focused_so_far)
+press_button kill
+expect 60 "level 1 did not get the keyboard" on_new_window "$seen"
+downs=$(recorded_times "down 39")
+type_keys "down Right"
+expect 30 "the right arrow did not reach level 1" more_than "down 39" "$downs"
+sleep 1
+kill "$compositor"
+wait_for 30 ended "$game_pid" || fail "the game still runs 30 s after the compositor went"
+wait "$game_pid"
+status=$?
+forget "$game_pid"
+[ $status -eq 1 ] || fail "the game ended with status $status, not 1: $(said)"
+own=$(grep -c '^dovavu' "$work/game.err")
+[ "$own" -eq 1 ] || fail "the game said $own lines of its own, not one: $(said)"
+grep -qx 'dovavu: the connection to the display (the Wayland compositor) was lost: the game ends here' \
+    "$work/game.err" || fail "the game said: $(said)"
+
+[ -s "$work/game.jsonl" ] || fail "the trace is empty"
+[ "$(tail -c1 "$work/game.jsonl" | od -An -c | tr -d ' ')" = '\n' ] ||
+    fail "the trace ends inside a line"
+last=$(grep -v '^#' "$work/recording.txt" | tail -n1)
+grep -Eq '^[0-9]+ quit$' <<<"$last" || fail "the recording ends with: $last"
+messages=$(grep -c '"event":"message","text":"You died' "$work/game.jsonl")
+[ "$messages" -eq 5 ] || fail "the trace has $messages defeats, not 5"
+
+"$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
+    fail "the simulator failed: $(cat "$work/sim.err")"
+lines=$(wc -l <"$work/game.jsonl")
+if ! cmp -s "$work/game.jsonl" "$work/sim.jsonl"; then
+    diff "$work/game.jsonl" "$work/sim.jsonl" | head -20
+    fail "the simulator's replay of the recording differs from the game's trace"
+fi
+echo "recording ends with: $last; the game and the simulator traced the same $lines lines"
