@@ -50,7 +50,7 @@ struct Unusable {
 // Qt refuses to decode a picture whose pixels would need more memory than its limit; saying so
 // beforehand gives the player the reason instead of a generic failure.
 std::optional<QString> tooLarge(const QImageReader& reader) {
-    const int limitMb = QImageReader::allocationLimit();
+    const int limitMb = QImageReader::allocationLimit();  // in MiB
     const QSize size = reader.size();
     if (limitMb <= 0 || !size.isValid()) {
         return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<QString> tooLarge(const QImageReader& reader) {
     if (bytes <= static_cast<std::int64_t>(limitMb) << 20) {
         return std::nullopt;
     }
-    return QStringLiteral("too large (%1x%2 pixels need %3 MB; Qt's limit is %4 MB)")
+    return QStringLiteral("too large (%1x%2 pixels need %3 MiB; Qt's limit is %4 MiB)")
         .arg(size.width())
         .arg(size.height())
         .arg((bytes + (1 << 20) - 1) >> 20)
@@ -101,10 +101,12 @@ PictureFiles::Stamp PictureFiles::stampOf(const struct stat& file) {
 void PictureFiles::lookAt(Folder& folder, Clock::time_point now) {
     ++looks_;
     struct stat found {};
-    // A folder that is not there, or not a folder, holds nothing; where its stat fails for
-    // another reason, looking at the file tells the player why.
+    // A folder that is not there, not a folder, or inside one this player cannot search holds
+    // nothing for them; where its stat fails for another reason, looking at the file tells the
+    // player why.
     const bool there = ::stat(folder.native.constData(), &found) == 0;
-    const bool searched = there ? S_ISDIR(found.st_mode) : errno != ENOENT && errno != ENOTDIR;
+    const bool searched =
+        there ? S_ISDIR(found.st_mode) : errno != ENOENT && errno != ENOTDIR && errno != EACCES;
     const Stamp stamp = there && searched ? stampOf(found) : Stamp{};
     // Within a clock tick of its last change the folder may change again with the same times:
     // what was found missing under a stat taken so soon is not kept past this look.
@@ -126,7 +128,9 @@ std::optional<PictureFiles::Stamp> PictureFiles::look(const QByteArray& path,
     ++*looks;
     if (::lstat(path.constData(), &found) != 0) {
         const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
+        // EACCES: the folder cannot be searched, so it holds nothing for this player. A link
+        // there to a file they cannot reach is a file that cannot be read.
+        if (error == ENOENT || error == ENOTDIR || error == EACCES) {
             return std::nullopt;
         }
         throw Unusable{reasonFor(error)};
@@ -174,27 +178,30 @@ PictureFiles::Decoded PictureFiles::decode(const QByteArray& path) {
         throw Unusable{QStringLiteral("not a picture (the file is empty)")};
     }
     const QByteArray head = device.peek(kBitmapHeadBytes);
-    const bool bitmap = isBitmap(head);
-    if (bitmap) {
-        if (const auto why = bitmapUnusable(head, opened.st_size)) {
-            throw Unusable{*why};
-        }
+    if (!isBitmap(head)) {
+        // Named for the player only: the file is never decoded as what its content claims.
+        const QByteArray format = QImageReader::imageFormat(&device);
+        throw Unusable{format.isEmpty()
+                           ? QStringLiteral("not a picture in BMP format")
+                           : QStringLiteral("not a picture in BMP format (it is a %1 picture)")
+                                 .arg(QString::fromLatin1(format.toUpper()))};
     }
-    // A bitmap is decoded as the bitmap just checked, whatever else might claim its bytes.
-    QImageReader reader(&device, bitmap ? QByteArrayLiteral("bmp") : QByteArray());
+    if (const auto why = bitmapUnusable(head, opened.st_size)) {
+        throw Unusable{*why};
+    }
+    // Decoded as the bitmap just checked, by Qt's BMP reader and no other.
+    QImageReader reader(&device, QByteArrayLiteral("bmp"));
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
     if (const auto large = tooLarge(reader)) {
         throw Unusable{*large};
     }
     QImage picture = reader.read();
     if (picture.isNull()) {
-        throw Unusable{reader.error() == QImageReader::UnsupportedFormatError
-                           ? QStringLiteral("not a picture")
-                           : QStringLiteral("not a picture (%1)").arg(reader.errorString())};
+        throw Unusable{QStringLiteral("not a picture (%1)").arg(reader.errorString())};
     }
-    if (bitmap) {
-        if (const auto why = colourPastPalette(picture)) {
-            throw Unusable{*why};
-        }
+    if (const auto why = colourPastPalette(picture)) {
+        throw Unusable{*why};
     }
     return {stampOf(opened), std::move(picture), false, QImage()};
 }

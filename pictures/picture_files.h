@@ -4,16 +4,18 @@
 // Picture files read with Qt's image reader. A file is looked for in the working directory (a
 // player may drop in their own pictures), then in the installed data folder found from where the
 // program is, then in the build tree's assets folder beside the program; the first folder that
-// holds the file decides, and a folder that is not there gives nothing. A load looks at the files
-// again unless the same picture was looked up less than kLookUpKept of real time before (less the
-// look-ups' own time), and passes over a folder it found without the file while that folder's
-// stat is as it was (see load()); a picture is decoded again only when its file has changed. So
-// the simulator, which loads pictures thousands of times a second, looks at each about once a
+// holds the file decides, and a folder that is not there or that the player cannot search gives
+// nothing (a file there that cannot be read is an error). A load looks at the files again unless
+// the same picture was looked up less than kLookUpKept of real time before (less the look-ups'
+// own time), and passes over a folder it found without the file while that folder's stat is as
+// it was (see load()); a picture is decoded again only when its file has changed. So the
+// simulator, which loads pictures thousands of times a second, looks at each about once a
 // millisecond.
 //
 // A file is opened only once it is known to be a regular file, and without waiting, so that a
 // FIFO or a device put in its place can neither block nor feed the game for ever. Windows
-// bitmaps are taken only when the file gives every pixel (see bmp_header.h).
+// bitmaps are taken only when the file gives every pixel (see bmp_header.h). No other format is
+// read: Qt's BMP reader is named, never chosen from the file's content.
 
 #include <QByteArray>
 #include <QImage>
@@ -127,8 +129,8 @@ class PictureFiles final : public PictureLoader {
     // Looks at the folder again; forgets what it was found without if its stat has changed.
     void lookAt(Folder& folder, Clock::time_point now);
     // The regular file at path (native encoding), looked at without opening it; nothing when
-    // there is no such file. Throws the reason when what is there cannot be a picture. Adds the
-    // stat calls made to *looks.
+    // there is no such file or its folder cannot be searched. Throws the reason when what is
+    // there cannot be a picture. Adds the stat calls made to *looks.
     static std::optional<Stamp> look(const QByteArray& path, std::uint64_t* looks);
     // Opens and decodes the regular file at path; throws the reason it cannot be used.
     static Decoded decode(const QByteArray& path);

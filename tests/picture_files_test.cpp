@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,12 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Gives the file a modification time of its own, whatever the file system's clock resolution.
+void touch(const QString& path, long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 // The reason load() gives, or "" when it succeeds.
@@ -278,6 +285,76 @@ TEST_F(PictureFilesTest, ABitmapWhosePixelsTheFileGivesLoadsWithThem) {
     }
 }
 
+// A small picture in another format, as Qt writes it.
+QByteArray encoded(const char* format) {
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A GIF whose screen is 4x4 pixels but whose one frame is 1x1: Qt leaves the other 15 pixels as
+// the memory held them.
+const QByteArray kSmallFrameGif(
+    "GIF89a\x04\0\x04\0\x80\0\0"  // the screen, two colours
+    "\xff\0\0\0\0\xff"            // red, blue
+    "\x2c\0\0\0\0\x01\0\x01\0\0"  // a 1x1 frame at 0,0
+    "\x02\x02\x44\x01\0"          // its one pixel, colour 0
+    "\x3b",
+    35);
+
+// Whatever Qt could make of a file's content, only Qt's BMP reader reads it.
+TEST_F(PictureFilesTest, APictureInAnotherFormatIsRefusedNamingIt) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* format;
+    } cases[] = {
+        {"a GIF with a frame smaller than its screen", kSmallFrameGif, "gif"},
+        {"a PNG", encoded("PNG"), "png"},
+        {"a JPEG", encoded("JPEG"), "jpeg"},
+    };
+    write(in(second), bitmap(5, 3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason = "not a picture in BMP format";
+        // Where Qt has a reader for it, it would have drawn it.
+        if (QImageReader::supportedImageFormats().contains(c.format)) {
+            ASSERT_FALSE(QImage::fromData(c.bytes).isNull());
+            reason += " (it is a " + QByteArray(c.format).toUpper().toStdString() + " picture)";
+        }
+        write(in(first), c.bytes);
+        PictureFiles pictures({first.path(), second.path()});
+        EXPECT_THAT(failure(pictures),
+                    HasSubstr(QDir::toNativeSeparators(in(first)).toStdString() + ": " + reason));
+        EXPECT_EQ(pictures.image(kName), nullptr);
+    }
+}
+
+// Root may search and read everything: a check of what a player may not do runs as the user
+// nobody instead, in a child process; the test fails with the check. Nothing when there is no
+// such user.
+std::optional<passwd> nobody() {
+    const passwd* user = ::getpwnam("nobody");
+    return user == nullptr ? std::nullopt : std::optional<passwd>(*user);
+}
+
+void runAs(const passwd& user, const std::function<void()>& check) {
+    EXPECT_EXIT(
+        {
+            if (::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0) {
+                std::fputs("cannot become nobody\n", stderr);
+                std::_Exit(2);
+            }
+            check();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
     write(in(first), bitmap(5, 3));
     write(in(second), bitmap(5, 3));
@@ -298,25 +375,65 @@ TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
         check();
         return;
     }
-    // Root reads every file: the same check then runs as the user nobody, in a child process,
-    // on pictures nobody owns in folders nobody may enter.
-    constexpr uid_t kNobody = 65534;
+    const std::optional<passwd> player = nobody();
+    if (!player) {
+        GTEST_SKIP() << "no user nobody to run as";
+    }
+    // Pictures nobody owns, in folders nobody may enter.
     for (const QTemporaryDir* dir : {&first, &second, &third}) {
         ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
     }
     for (const QTemporaryDir* dir : {&first, &second}) {
-        ASSERT_EQ(::chown(QFile::encodeName(in(*dir)).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(in(*dir)).constData(), player->pw_uid, player->pw_gid),
+                  0);
     }
-    EXPECT_EXIT(
-        {
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-                std::fputs("cannot become nobody\n", stderr);
-                std::_Exit(2);
-            }
-            check();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    runAs(*player, check);
+}
+
+// A working directory the player cannot search (a game started from another user's home) holds
+// no pictures for them: the next folder serves. A link there into such a folder is a file that
+// cannot be read.
+TEST_F(PictureFilesTest, AFolderThePlayerCannotSearchGivesNothing) {
+    const QString locked = first.path();
+    const QString inner = locked + "/inner";
+    ASSERT_TRUE(QDir().mkdir(inner));
+    write(in(first), bitmap(2, 2));
+    write(inner + "/blib.bmp", bitmap(2, 2));
+    ASSERT_TRUE(QFile::link(in(first), in(second)));
+    write(in(third), bitmap(5, 3));
+    // Long unchanged, so that what it was found without is kept under its stat.
+    touch(locked, 1'000'000);
+    const auto check = [&] {
+        const QByteArray native = QFile::encodeName(locked);
+        ASSERT_EQ(::chmod(native.constData(), 0), 0);
+        PictureFiles pictures = eachLoadLater({locked, third.path()});
+        EXPECT_EQ(failure(pictures), "");
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        PictureFiles within = eachLoadLater({inner, third.path()});
+        EXPECT_EQ(failure(within), "");
+        EXPECT_EQ(within.load(kName).width, 5);
+        PictureFiles linked = eachLoadLater({second.path(), third.path()});
+        EXPECT_THAT(failure(linked), HasSubstr(QDir::toNativeSeparators(in(second)).toStdString() +
+                                               ": permission denied"));
+
+        // Searchable again, its own picture is used from the next load.
+        ASSERT_EQ(::chmod(native.constData(), 0700), 0);
+        EXPECT_EQ(pictures.load(kName).width, 2);
+        EXPECT_EQ(within.load(kName).width, 2);
+    };
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    const std::optional<passwd> player = nobody();
+    if (!player) {
+        GTEST_SKIP() << "no user nobody to run as";
+    }
+    for (const QTemporaryDir* dir : {&second, &third}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), player->pw_uid, player->pw_gid), 0);
+    runAs(*player, check);
 }
 
 TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
@@ -345,12 +462,6 @@ TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
     ASSERT_TRUE(QFile::remove(in(second)));
     EXPECT_EQ(pictures.load(kName).width, 3);
     EXPECT_EQ(pictures.image(kName)->width(), 3);
-}
-
-// Gives the file a modification time of its own, whatever the file system's clock resolution.
-void touch(const QString& path, long seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 TEST_F(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
