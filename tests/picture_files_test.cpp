@@ -221,6 +221,11 @@ const Broken kBroken[] = {
      "compressed BMP pictures are not supported"},
     {"a JPEG inside", [](const QString& path) { write(path, handMade(40, 24, 4, {}, kRows24)); },
      "compressed BMP pictures are not supported"},
+    // Compression 3 is bit fields in Windows' headers but Huffman coding in the OS/2 2.x one;
+    // Qt would decode these bytes as bit fields.
+    {"the OS/2 2.x header, Huffman coded",
+     [](const QString& path) { write(path, handMade(64, 32, 3, kMasks, kRows32)); },
+     "compressed BMP pictures are not supported (compression 3)"},
     // Qt reads these as the old OS/2 header, and would fill the missing row from memory.
     {"header size 0, a row short",
      [](const QString& path) { write(path, handMade(0, 24, 0, {}, kRows24.left(8))); },
@@ -436,19 +441,32 @@ TEST_F(PictureFilesTest, AFolderThePlayerCannotSearchGivesNothing) {
     runAs(*player, check);
 }
 
+// Qt's limit is in MiB: decoded as 32 bits a pixel, 510x510 takes 1,040,400 bytes, more than a
+// million but less than 1 MiB, and 513x513 takes 1,052,676.
 TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
+    const struct {
+        int side;
+        bool fits;
+    } cases[] = {{400, true}, {510, true}, {513, false}, {600, false}};
     const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);  // megabytes
-    write(in(first), bitmap(600, 600));   // 1.4 MB decoded
-    write(in(second), bitmap(400, 400));  // 0.6 MB
-    PictureFiles pictures({first.path()});
-    const std::string tooLarge = failure(pictures);
-    PictureFiles small({second.path()});
-    const std::string fits = failure(small);
+    QImageReader::setAllocationLimit(1);  // MiB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        write(in(dir), bitmap(c.side, c.side));
+        PictureFiles pictures({dir.path()});
+        const std::string message = failure(pictures);
+        if (c.fits) {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_THAT(message, HasSubstr(QDir::toNativeSeparators(in(dir)).toStdString() +
+                                           ": too large (" + std::to_string(c.side) + "x" +
+                                           std::to_string(c.side) + " pixels need 2 MiB; " +
+                                           "Qt's limit is 1 MiB)"));
+        }
+    }
     QImageReader::setAllocationLimit(limit);
-    EXPECT_THAT(tooLarge,
-                HasSubstr(QDir::toNativeSeparators(in(first)).toStdString() + ": too large"));
-    EXPECT_EQ(fits, "");
 }
 
 TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
