@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files reader: which folder a picture comes from, the reason a file cannot be used,
-// decoding a file only when it has changed while seeing every change at the next load, the
-// bitmaps whose pixels Qt would leave undefined, and the high-density companions' warnings.
+// decoding a file only when it has changed while seeing every change at the next load, what a
+// look-up is spared (a repeat within kLookUpKept, a folder already found without the file), the
+// bitmaps whose pixels Qt would leave undefined, other formats, and the high-density companions'
+// warnings.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,11 +20,16 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pictures/picture_files.h"
@@ -105,6 +113,12 @@ void write(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Gives the file a modification time of its own, whatever the file system's clock resolution.
+void touch(const QString& path, long seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 // The reason load() gives, or "" when it succeeds.
 std::string failure(PictureFiles& files, const std::string& name = kName) {
     try {
@@ -116,13 +130,22 @@ std::string failure(PictureFiles& files, const std::string& name = kName) {
     }
 }
 
+// A reader whose every load comes a whole kLookUpKept after the one before, as a player's next
+// load after a change always does: each load looks at the files again.
+PictureFiles eachLoadLater(QStringList folders) {
+    auto now = std::make_shared<PictureFiles::Clock::time_point>();
+    return PictureFiles(std::move(folders), [now] { return *now += PictureFiles::kLookUpKept; });
+}
+
 class PictureFilesTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid()); }
     QString in(const QTemporaryDir& dir, const char* name = kName) const {
         return QDir(dir.path()).filePath(QString::fromLatin1(name));
     }
-    PictureFiles files() const { return PictureFiles({first.path(), second.path(), third.path()}); }
+    PictureFiles files() const {
+        return eachLoadLater({first.path(), second.path(), third.path()});
+    }
 
     QTemporaryDir first;
     QTemporaryDir second;
@@ -198,6 +221,11 @@ const Broken kBroken[] = {
      "compressed BMP pictures are not supported"},
     {"a JPEG inside", [](const QString& path) { write(path, handMade(40, 24, 4, {}, kRows24)); },
      "compressed BMP pictures are not supported"},
+    // Compression 3 is bit fields in Windows' headers but Huffman coding in the OS/2 2.x one;
+    // Qt would decode these bytes as bit fields.
+    {"the OS/2 2.x header, Huffman coded",
+     [](const QString& path) { write(path, handMade(64, 32, 3, kMasks, kRows32)); },
+     "compressed BMP pictures are not supported (compression 3)"},
     // Qt reads these as the old OS/2 header, and would fill the missing row from memory.
     {"header size 0, a row short",
      [](const QString& path) { write(path, handMade(0, 24, 0, {}, kRows24.left(8))); },
@@ -262,6 +290,76 @@ TEST_F(PictureFilesTest, ABitmapWhosePixelsTheFileGivesLoadsWithThem) {
     }
 }
 
+// A small picture in another format, as Qt writes it.
+QByteArray encoded(const char* format) {
+    QImage picture(5, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format)) << format;
+    return bytes;
+}
+
+// A GIF whose screen is 4x4 pixels but whose one frame is 1x1: Qt leaves the other 15 pixels as
+// the memory held them.
+const QByteArray kSmallFrameGif(
+    "GIF89a\x04\0\x04\0\x80\0\0"  // the screen, two colours
+    "\xff\0\0\0\0\xff"            // red, blue
+    "\x2c\0\0\0\0\x01\0\x01\0\0"  // a 1x1 frame at 0,0
+    "\x02\x02\x44\x01\0"          // its one pixel, colour 0
+    "\x3b",
+    35);
+
+// Whatever Qt could make of a file's content, only Qt's BMP reader reads it.
+TEST_F(PictureFilesTest, APictureInAnotherFormatIsRefusedNamingIt) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* format;
+    } cases[] = {
+        {"a GIF with a frame smaller than its screen", kSmallFrameGif, "gif"},
+        {"a PNG", encoded("PNG"), "png"},
+        {"a JPEG", encoded("JPEG"), "jpeg"},
+    };
+    write(in(second), bitmap(5, 3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason = "not a picture in BMP format";
+        // Where Qt has a reader for it, it would have drawn it.
+        if (QImageReader::supportedImageFormats().contains(c.format)) {
+            ASSERT_FALSE(QImage::fromData(c.bytes).isNull());
+            reason += " (it is a " + QByteArray(c.format).toUpper().toStdString() + " picture)";
+        }
+        write(in(first), c.bytes);
+        PictureFiles pictures({first.path(), second.path()});
+        EXPECT_THAT(failure(pictures),
+                    HasSubstr(QDir::toNativeSeparators(in(first)).toStdString() + ": " + reason));
+        EXPECT_EQ(pictures.image(kName), nullptr);
+    }
+}
+
+// Root may search and read everything: a check of what a player may not do runs as the user
+// nobody instead, in a child process; the test fails with the check. Nothing when there is no
+// such user.
+std::optional<passwd> nobody() {
+    const passwd* user = ::getpwnam("nobody");
+    return user == nullptr ? std::nullopt : std::optional<passwd>(*user);
+}
+
+void runAs(const passwd& user, const std::function<void()>& check) {
+    EXPECT_EXIT(
+        {
+            if (::setgid(user.pw_gid) != 0 || ::setuid(user.pw_uid) != 0) {
+                std::fputs("cannot become nobody\n", stderr);
+                std::_Exit(2);
+            }
+            check();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
     write(in(first), bitmap(5, 3));
     write(in(second), bitmap(5, 3));
@@ -282,40 +380,93 @@ TEST_F(PictureFilesTest, AnUnreadableFileIsPermissionDenied) {
         check();
         return;
     }
-    // Root reads every file: the same check then runs as the user nobody, in a child process,
-    // on pictures nobody owns in folders nobody may enter.
-    constexpr uid_t kNobody = 65534;
+    const std::optional<passwd> player = nobody();
+    if (!player) {
+        GTEST_SKIP() << "no user nobody to run as";
+    }
+    // Pictures nobody owns, in folders nobody may enter.
     for (const QTemporaryDir* dir : {&first, &second, &third}) {
         ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
     }
     for (const QTemporaryDir* dir : {&first, &second}) {
-        ASSERT_EQ(::chown(QFile::encodeName(in(*dir)).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(in(*dir)).constData(), player->pw_uid, player->pw_gid),
+                  0);
     }
-    EXPECT_EXIT(
-        {
-            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-                std::fputs("cannot become nobody\n", stderr);
-                std::_Exit(2);
-            }
-            check();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    runAs(*player, check);
 }
 
+// A working directory the player cannot search (a game started from another user's home) holds
+// no pictures for them: the next folder serves. A link there into such a folder is a file that
+// cannot be read.
+TEST_F(PictureFilesTest, AFolderThePlayerCannotSearchGivesNothing) {
+    const QString locked = first.path();
+    const QString inner = locked + "/inner";
+    ASSERT_TRUE(QDir().mkdir(inner));
+    write(in(first), bitmap(2, 2));
+    write(inner + "/blib.bmp", bitmap(2, 2));
+    ASSERT_TRUE(QFile::link(in(first), in(second)));
+    write(in(third), bitmap(5, 3));
+    // Long unchanged, so that what it was found without is kept under its stat.
+    touch(locked, 1'000'000);
+    const auto check = [&] {
+        const QByteArray native = QFile::encodeName(locked);
+        ASSERT_EQ(::chmod(native.constData(), 0), 0);
+        PictureFiles pictures = eachLoadLater({locked, third.path()});
+        EXPECT_EQ(failure(pictures), "");
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        PictureFiles within = eachLoadLater({inner, third.path()});
+        EXPECT_EQ(failure(within), "");
+        EXPECT_EQ(within.load(kName).width, 5);
+        PictureFiles linked = eachLoadLater({second.path(), third.path()});
+        EXPECT_THAT(failure(linked), HasSubstr(QDir::toNativeSeparators(in(second)).toStdString() +
+                                               ": permission denied"));
+
+        // Searchable again, its own picture is used from the next load.
+        ASSERT_EQ(::chmod(native.constData(), 0700), 0);
+        EXPECT_EQ(pictures.load(kName).width, 2);
+        EXPECT_EQ(within.load(kName).width, 2);
+    };
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    const std::optional<passwd> player = nobody();
+    if (!player) {
+        GTEST_SKIP() << "no user nobody to run as";
+    }
+    for (const QTemporaryDir* dir : {&second, &third}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(locked).constData(), player->pw_uid, player->pw_gid), 0);
+    runAs(*player, check);
+}
+
+// Qt's limit is in MiB: decoded as 32 bits a pixel, 510x510 takes 1,040,400 bytes, more than a
+// million but less than 1 MiB, and 513x513 takes 1,052,676.
 TEST_F(PictureFilesTest, APictureOverQtsLimitIsTooLarge) {
+    const struct {
+        int side;
+        bool fits;
+    } cases[] = {{400, true}, {510, true}, {513, false}, {600, false}};
     const int limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);  // megabytes
-    write(in(first), bitmap(600, 600));   // 1.4 MB decoded
-    write(in(second), bitmap(400, 400));  // 0.6 MB
-    PictureFiles pictures({first.path()});
-    const std::string tooLarge = failure(pictures);
-    PictureFiles small({second.path()});
-    const std::string fits = failure(small);
+    QImageReader::setAllocationLimit(1);  // MiB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        write(in(dir), bitmap(c.side, c.side));
+        PictureFiles pictures({dir.path()});
+        const std::string message = failure(pictures);
+        if (c.fits) {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_THAT(message, HasSubstr(QDir::toNativeSeparators(in(dir)).toStdString() +
+                                           ": too large (" + std::to_string(c.side) + "x" +
+                                           std::to_string(c.side) + " pixels need 2 MiB; " +
+                                           "Qt's limit is 1 MiB)"));
+        }
+    }
     QImageReader::setAllocationLimit(limit);
-    EXPECT_THAT(tooLarge,
-                HasSubstr(QDir::toNativeSeparators(in(first)).toStdString() + ": too large"));
-    EXPECT_EQ(fits, "");
 }
 
 TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
@@ -329,12 +480,6 @@ TEST_F(PictureFilesTest, TheFirstFolderHoldingTheFileWins) {
     ASSERT_TRUE(QFile::remove(in(second)));
     EXPECT_EQ(pictures.load(kName).width, 3);
     EXPECT_EQ(pictures.image(kName)->width(), 3);
-}
-
-// Gives the file a modification time of its own, whatever the file system's clock resolution.
-void touch(const QString& path, long seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 TEST_F(PictureFilesTest, AnUnchangedFileIsDecodedOnce) {
@@ -398,8 +543,8 @@ TEST_F(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     EXPECT_THAT(failure(pictures), HasSubstr("is a directory"));
 }
 
-// Changes made between two loads, with no other look at the files in between: the second load's
-// one stat per folder sees each of them.
+// Changes made between two loads, with no other look at the files in between: the second load,
+// a kLookUpKept later, sees each of them.
 struct Change {
     const char* what;
     std::function<void(const QString& first, const QString& second)> make;
@@ -465,7 +610,7 @@ TEST_F(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
         ASSERT_EQ(::link(QFile::encodeName(secondDir + "/blib.bmp").constData(),
                          QFile::encodeName(top.path() + "/work/elsewhere.bmp").constData()),
                   0);
-        PictureFiles pictures({firstDir, secondDir});
+        PictureFiles pictures = eachLoadLater({firstDir, secondDir});
         EXPECT_EQ(pictures.load(kName).width, 5);
         change.make(firstDir, secondDir);
         if (change.width == 0) {
@@ -479,12 +624,115 @@ TEST_F(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
 TEST_F(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
     const QString later = first.path() + "/not/yet";
     write(in(second), bitmap(5, 3));
-    PictureFiles pictures({later, second.path()});
+    PictureFiles pictures = eachLoadLater({later, second.path()});
     EXPECT_EQ(pictures.load(kName).width, 5);
     ASSERT_TRUE(QDir().mkpath(later));
     EXPECT_EQ(pictures.load(kName).width, 5);
     write(later + "/blib.bmp", bitmap(3, 3));
     EXPECT_EQ(pictures.load(kName).width, 3);
+}
+
+// Within kLookUpKept of real time a look-up serves the same picture again without looking at any
+// file; the first load after it looks again.
+TEST_F(PictureFilesTest, ALookUpServesTheSamePictureForUnderAMillisecond) {
+    write(in(second), bitmap(5, 3));
+    write(in(second, "keltofall.bmp"), bitmap(2, 2));
+    auto now = std::make_shared<PictureFiles::Clock::time_point>();
+    PictureFiles pictures({first.path(), second.path()}, [now] { return *now; });
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    const std::uint64_t looks = pictures.looks();
+    write(in(first), bitmap(1, 1));
+    *now += PictureFiles::kLookUpKept - std::chrono::nanoseconds(1);
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    EXPECT_EQ(pictures.looks(), looks);
+    // Another picture is looked up on its own.
+    EXPECT_EQ(pictures.load("keltofall.bmp").width, 2);
+    EXPECT_GT(pictures.looks(), looks);
+    *now += std::chrono::nanoseconds(1);
+    EXPECT_EQ(pictures.load(kName).width, 1);
+
+    // The same on the real clock.
+    PictureFiles real({first.path(), second.path()});
+    EXPECT_EQ(real.load(kName).width, 1);
+    write(in(first), bitmap(3, 3));
+    std::this_thread::sleep_for(PictureFiles::kLookUpKept);
+    EXPECT_EQ(real.load(kName).width, 3);
+}
+
+// The time a look-up itself takes (a slow file system, a tracer) does not use up kLookUpKept.
+TEST_F(PictureFilesTest, ASlowLookUpStillServesTheNextLoads) {
+    write(in(first), bitmap(5, 3));
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    // The clock at the start and the end of the first load's look-up, 10 ms apart, then at the
+    // start of each load after it.
+    const PictureFiles::Clock::time_point t0{};
+    const std::vector<PictureFiles::Clock::time_point> times = {
+        t0, t0 + milliseconds(10), t0 + milliseconds(10) + microseconds(100),
+        t0 + milliseconds(10) + PictureFiles::kLookUpKept, t0 + milliseconds(20)};
+    std::size_t next = 0;
+    PictureFiles pictures({first.path()},
+                          [&] { return times.at(std::min(next++, times.size() - 1)); });
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    const std::uint64_t looks = pictures.looks();
+    write(in(first), bitmap(7, 3));
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    EXPECT_EQ(pictures.looks(), looks);
+    EXPECT_EQ(pictures.load(kName).width, 7);
+}
+
+// A folder found without the file costs one stat of the folder at the next look-up, not a look
+// at the file, for as long as that stat is as it was; any change to the folder shows in it. A
+// folder changed less than kSettled before it was looked at is not taken at its word.
+TEST_F(PictureFilesTest, AFolderFoundWithoutTheFileIsOnlyLookedAtAgain) {
+    const struct {
+        const char* what;
+        bool settled;
+        std::function<void(const QString& folder)> change;
+        int width;  // what the load after the change finds
+    } cases[] = {
+        {"a file dropped in", true, [](const QString& f) { write(f + "/blib.bmp", bitmap(1, 1)); },
+         1},
+        {"a file renamed in", true,
+         [](const QString& f) {
+             write(f + "/new.tmp", bitmap(1, 1));
+             ASSERT_TRUE(QFile::rename(f + "/new.tmp", f + "/blib.bmp"));
+         },
+         1},
+        {"the folder replaced by one holding the file", true,
+         [](const QString& f) {
+             ASSERT_TRUE(QDir().rename(f, f + ".old"));
+             ASSERT_TRUE(QDir().mkdir(f));
+             write(f + "/blib.bmp", bitmap(2, 2));
+         },
+         2},
+        {"changed a moment before, then the file dropped in", false,
+         [](const QString& f) { write(f + "/blib.bmp", bitmap(1, 1)); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        const QString empty = top.path() + "/work";
+        ASSERT_TRUE(QDir().mkdir(empty));
+        write(in(second), bitmap(5, 3));
+        if (c.settled) {
+            touch(empty, 1'000'000);
+        }
+        PictureFiles pictures = eachLoadLater({empty, second.path()});
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        std::uint64_t looks = pictures.looks();
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        // The empty folder's stat and the file in the second folder, or also the file in the
+        // empty folder when that folder had changed just before.
+        EXPECT_EQ(pictures.looks() - looks, c.settled ? 2u : 3u);
+        looks = pictures.looks();
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        EXPECT_EQ(pictures.looks() - looks, c.settled ? 2u : 3u);
+
+        c.change(empty);
+        EXPECT_EQ(pictures.load(kName).width, c.width);
+    }
 }
 
 TEST_F(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
