@@ -95,6 +95,11 @@ set(CPACK_PACKAGE_DESCRIPTION "${DOVAVU_PACKAGE_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generators.cmake)
+# Reproducible packages: every time stamp in them is the release's noon (UTC), unless the
+# packager's own SOURCE_DATE_EPOCH says otherwise when CPack runs.
+execute_process(COMMAND date -u -d "${DOVAVU_RELEASE_DATE} 12:00 UTC" +%s
+                OUTPUT_VARIABLE CPACK_DOVAVU_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
 # For the generator scripts: CPack hands on only variables named CPACK_*.
 set(CPACK_DOVAVU_DEB_STAGING ${PROJECT_BINARY_DIR}/debian/package.cmake)
 set(CPACK_DOVAVU_RPM_STAGING ${PROJECT_BINARY_DIR}/rpm/package.cmake)
@@ -155,8 +160,10 @@ set(CPACK_RPM_PACKAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${DOVAVU_PACKAGE_DESCRIPTION}")
 # Installed where the distribution puts its packages, not wherever the installer says.
 set(CPACK_PACKAGE_RELOCATABLE OFF)
-# The story's font, by the name the RPM distributions' font packages provide it under.
-set(CPACK_RPM_PACKAGE_REQUIRES "font(comicneue)")
+# The story's font, by the name the RPM distributions' font packages provide it under; and the
+# owners of the shared folders the package puts files in but does not own: hicolor-icon-theme
+# the icon folders, filesystem (always installed, but said) the manual's man6 and the others.
+set(CPACK_RPM_PACKAGE_REQUIRES "font(comicneue), hicolor-icon-theme, filesystem")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOVAVU_MAINTAINER}")
 # Folders the distribution's own packages own: the package only puts files in them.
 set(usr_share /usr/${CMAKE_INSTALL_DATADIR})

@@ -58,15 +58,18 @@ int keyCode(const QKeyEvent& event) {
 // type, wherever they sit (us, de, fr, Dvorak): Shift and Caps Lock give the capitals, which the
 // level ignores. Where the key types a letter of another script (Cyrillic, Greek, Hebrew...),
 // which no level takes, the key's place counts instead: the keys where V, C, X and P sit on a US
-// keyboard give those letters, so that the game plays without switching layouts. Its capital,
-// like a Latin one, gives nothing; so does Shift with a script that has no capitals, and Ctrl,
-// which makes a control character of a Latin letter.
+// keyboard give those letters, so that the game plays without switching layouts. As on a Latin
+// layout, Shift and Caps Lock make them give nothing: the lock itself decides, not the letter
+// typed, since a script without capitals (Arabic, Thai, Hebrew) types the same letter under it or
+// another lower-case one. So does Ctrl, which makes a control character of a Latin letter.
 // Where V, C, X and P sit on a US keyboard, as xkb numbers the keys on X11 and Wayland alike: the
 // kernel's evdev codes plus 8.
 constexpr quint32 kPlaceOfV = 55;
 constexpr quint32 kPlaceOfC = 54;
 constexpr quint32 kPlaceOfX = 53;
 constexpr quint32 kPlaceOfP = 33;
+// Caps Lock as X11 and Wayland both report it in the native modifiers: xkb's Lock modifier.
+constexpr quint32 kCapsLocked = 1U << 1;
 
 int typedCharacter(const QKeyEvent& event) {
     const QString text = event.text();
@@ -77,10 +80,8 @@ int typedCharacter(const QKeyEvent& event) {
     if (typed.unicode() < 0x80) {
         return typed.unicode();
     }
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (!typed.isLetter() || typed.isUpper() ||
-        (!typed.isLower() && (modifiers & Qt::ShiftModifier) != 0) ||
-        (modifiers & Qt::ControlModifier) != 0) {
+    if (!typed.isLetter() || typed.isUpper() || (event.nativeModifiers() & kCapsLocked) != 0 ||
+        (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0) {
         return 0;
     }
     switch (event.nativeScanCode()) {

@@ -17,7 +17,8 @@ namespace {
 
 // What happens to the game, in order, at real milliseconds.
 struct Act {
-    enum Kind { Timer, Key, ClickNext, ClickKill, Hold, Release } kind;
+    // Moved: the level window moves 300 twips down, as a player drags it.
+    enum Kind { Timer, Key, ClickNext, ClickKill, Hold, Release, Moved } kind;
     std::int64_t clock;
 };
 
@@ -68,6 +69,9 @@ class Played final : public WindowHost {
             case Act::Release:
                 driver.release();
                 break;
+            case Act::Moved:
+                window.outerTop += 300;
+                break;
         }
     }
 
@@ -92,13 +96,18 @@ class Played final : public WindowHost {
     void endProgram() override {}
 
     std::int64_t clock = 0;
+    FrameGeometry window{0, kDefaultOuterHeightTwips};  // where the level window is now
     FakePictures pictures;
     ScriptedRandom random;
     GameFlow flow{*this, pictures, random};
     std::FILE* file = std::tmpfile();
     ScriptRecorder recorder{fileno(file), "the test's recording"};
     PlayDriver driver{
-        flow, {0, kDefaultOuterHeightTwips}, &recorder, {.clock = [this] { return clock; }}};
+        flow,
+        {0, kDefaultOuterHeightTwips},
+        &recorder,
+        {.clock = [this] { return clock; },
+         .measureFrame = [this]() -> std::optional<FrameGeometry> { return window; }}};
     std::vector<std::int64_t> ticks;
 };
 
@@ -178,6 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {Act::Key, 5021}},
                  {10, 20},
                  {"12 press z", "21 press z", "21 quit"}},
+        // Each hold adds to the time the clock stood still.
+        TimeCase{"across two held clocks",
+                 false,
+                 {{Act::Timer, 10},
+                  {Act::Hold, 12},
+                  {Act::Release, 1012},
+                  {Act::Timer, 1020},
+                  {Act::Hold, 1022},
+                  {Act::Release, 2022},
+                  {Act::Timer, 2030},
+                  {Act::Key, 2031}},
+                 {10, 20, 30},
+                 {"31 press z", "31 quit"}},
+        // The window moved just before a key: its new frame is recorded before the key, which
+        // the level handles with it; one moved between ticks is recorded at the next tick.
+        TimeCase{
+            "a frame moved before a key",
+            false,
+            {{Act::Timer, 10},
+             {Act::Moved, 12},
+             {Act::Key, 13},
+             {Act::Moved, 15},
+             {Act::Timer, 20},
+             {Act::Key, 21}},
+            {10, 20},
+            {"13 frame 300 11520", "13 press z", "20 frame 600 11520", "21 press z", "21 quit"}},
         // A key in the millisecond a level opens is handled in it, before the level's first
         // tick.
         TimeCase{

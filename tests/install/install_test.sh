@@ -6,6 +6,9 @@
 #          DOVAVU_SVG_CHECK when it is given; checks the manual pages against the programs;
 #   run:   starts the installed simulator and game from another working directory, then moves
 #          the prefix and starts the simulator again: each must find its pictures beside itself.
+# The folders are the build's, relative to the prefix: DOVAVU_BINDIR, DOVAVU_DATADIR and
+# DOVAVU_MANDIR (CMAKE_INSTALL_BINDIR, ..._DATADIR and ..._MANDIR; bin, share and share/man
+# unless the build says otherwise).
 set -euo pipefail
 
 mode=$1
@@ -14,6 +17,9 @@ id=$DOVAVU_APP_ID
 version=$DOVAVU_VERSION
 read -r -a picture_names <<<"$DOVAVU_PICTURE_NAMES"
 read -r -a icon_sizes <<<"$DOVAVU_ICON_SIZES"
+bindir=${DOVAVU_BINDIR:-bin}
+datadir=${DOVAVU_DATADIR:-share}
+mandir=${DOVAVU_MANDIR:-share/man}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -36,22 +42,22 @@ png_size() {
 
 check_files() {
     local f
-    for f in bin/dovavu bin/dovavu-sim; do
+    for f in "$bindir/dovavu" "$bindir/dovavu-sim"; do
         [ -f "$prefix/$f" ] && [ -x "$prefix/$f" ] || fail "$f is not an installed program"
     done
 
     # Exactly the pictures the programs read, byte for byte.
     for f in "${picture_names[@]}"; do
-        cmp -s "$prefix/share/dovavu/$f" "$DOVAVU_BUILD/bin/assets/$f" ||
-            fail "share/dovavu/$f is missing or differs from the build's"
+        cmp -s "$prefix/$datadir/dovavu/$f" "$DOVAVU_BUILD/bin/assets/$f" ||
+            fail "$datadir/dovavu/$f is missing or differs from the build's"
     done
     local installed
-    installed=$(find "$prefix/share/dovavu" -type f | wc -l)
+    installed=$(find "$prefix/$datadir/dovavu" -type f | wc -l)
     [ "$installed" -eq "${#picture_names[@]}" ] ||
-        fail "share/dovavu holds $installed files, not the ${#picture_names[@]} pictures"
+        fail "$datadir/dovavu holds $installed files, not the ${#picture_names[@]} pictures"
 
-    local desktop=$prefix/share/applications/$id.desktop
-    local metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    local desktop=$prefix/$datadir/applications/$id.desktop
+    local metainfo=$prefix/$datadir/metainfo/$id.metainfo.xml
     [ -f "$desktop" ] || fail "no desktop file $desktop"
     [ -f "$metainfo" ] || fail "no metainfo $metainfo"
     grep -qx "Icon=$id" "$desktop" || fail "the desktop file's Icon is not $id"
@@ -67,27 +73,27 @@ check_files() {
 
     local size icon
     for size in "${icon_sizes[@]}"; do
-        icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+        icon=$prefix/$datadir/icons/hicolor/${size}x${size}/apps/$id.png
         [ -f "$icon" ] || fail "no ${size}x${size} icon"
         [ "$(png_size "$icon")" = "${size}x${size}" ] ||
             fail "the ${size}x${size} icon is $(png_size "$icon")"
     done
 
     # The scalable icon, drawn by the same code as the PNGs: it must draw what the largest shows.
-    local scalable=$prefix/share/icons/hicolor/scalable/apps/$id.svg largest=0
+    local scalable=$prefix/$datadir/icons/hicolor/scalable/apps/$id.svg largest=0
     [ -s "$scalable" ] || fail "no scalable icon $scalable"
     for size in "${icon_sizes[@]}"; do
         if [ "$size" -gt "$largest" ]; then largest=$size; fi
     done
     if [ -n "${DOVAVU_SVG_CHECK:-}" ]; then
         "$DOVAVU_SVG_CHECK" "$scalable" \
-            "$prefix/share/icons/hicolor/${largest}x${largest}/apps/$id.png" ||
+            "$prefix/$datadir/icons/hicolor/${largest}x${largest}/apps/$id.png" ||
             fail "the scalable icon is not the icon"
     else
         echo "Qt SVG not found: the scalable icon is not drawn"
     fi
     # Only the artwork generator and that check use Qt SVG, never the programs.
-    for f in bin/dovavu bin/dovavu-sim; do
+    for f in "$bindir/dovavu" "$bindir/dovavu-sim"; do
         if readelf -d "$prefix/$f" | grep -i 'NEEDED.*svg'; then
             fail "$f links Qt SVG"
         fi
@@ -100,7 +106,7 @@ check_files() {
     [ -n "$caption" ] || fail "no kControlsCaption in ui/captions.h"
     local page text option options
     for page in dovavu dovavu-sim; do
-        f=$prefix/share/man/man6/$page.6
+        f=$prefix/$mandir/man6/$page.6
         [ -s "$f" ] || fail "no manual page $f"
         grep -q '^\.TH .*"Dovavu! '"$version"'"' "$f" || fail "$f does not carry version $version"
         command -v groff >/dev/null || continue
@@ -109,7 +115,7 @@ check_files() {
         [ -z "$warnings" ] || fail "groff warns on $f: $warnings"
         # As man shows it, in plain characters on lines long enough not to break a word.
         text=$(groff -man -Tascii -P-cbou -rLL=250n "$f" 2>&1)
-        options=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$page" --help | grep -E '^ +-' |
+        options=$(QT_QPA_PLATFORM=offscreen "$prefix/$bindir/$page" --help | grep -E '^ +-' |
             grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u)
         [ -n "$options" ] || fail "$page --help lists no option"
         for option in $options; do
@@ -159,21 +165,21 @@ sim_from_elsewhere() {
 }
 
 check_run() {
-    sim_from_elsewhere "$prefix/bin"
+    sim_from_elsewhere "$prefix/$bindir"
 
     local out status=0
     # Prints and ends at once, with no display; the time limit only stops a game that ignores it.
     out=$(cd "$work/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-        timeout 10 "$prefix/bin/dovavu" --version 2>&1) || fail "dovavu --version: $out"
+        timeout 10 "$prefix/$bindir/dovavu" --version 2>&1) || fail "dovavu --version: $out"
     grep -q "$version" <<<"$out" || fail "dovavu --version says \"$out\", not $version"
     # The game has no option to stop by itself: it must still be playing after a second.
-    (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen timeout 1.5 "$prefix/bin/dovavu") \
+    (cd "$work/elsewhere" && QT_QPA_PLATFORM=offscreen timeout 1.5 "$prefix/$bindir/dovavu") \
         >"$work/game.log" 2>&1 || status=$?
     [ "$status" -eq 124 ] || fail "the installed game stopped with status $status: $(cat "$work/game.log")"
 
     # A moved installation, with nothing left where it was installed.
     mv "$prefix" "$work/moved"
-    sim_from_elsewhere "$work/moved/bin"
+    sim_from_elsewhere "$work/moved/$bindir"
     echo "installed and moved programs found their pictures"
 }
 

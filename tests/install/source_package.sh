@@ -36,9 +36,19 @@ if grep -v " $top/" "$work/tar.txt" >"$work/outside.txt"; then
 fi
 sed "s| $top/| |" "$work/tar.txt" | sort -k2 >"$work/packed.txt"
 
+# The build folder may lie in the sources under a name git does not ignore (debhelper's
+# obj-<triplet>): what is in it is no source file.
+src_real=$(cd "$src" && pwd -P)
+build_real=$(cd "$build" && pwd -P)
+in_build=
+case $build_real/ in
+"$src_real"/*) in_build=${build_real#"$src_real"/}/ ;;
+esac
+
 (cd "$src" && git ls-files --cached --others --exclude-standard -z) |
     while IFS= read -r -d '' file; do
         [ -f "$src/$file" ] || continue # deleted, not yet committed
+        if [ -n "$in_build" ] && [ "${file#"$in_build"}" != "$file" ]; then continue; fi
         if [ -x "$src/$file" ]; then echo "x $file"; else echo "f $file"; fi
     done | sort -u -k2 >"$work/expected.txt"
 

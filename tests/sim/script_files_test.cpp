@@ -142,6 +142,37 @@ TEST(ScriptInput, EveryReadingPlaysTheWholeScript) {
     }
 }
 
+// Standard input from a file that a shell has already read into, as
+// `{ read -r _; dovavu-sim -; } < script` leaves it: the script is what follows, checked and
+// played from there, by either name of standard input.
+TEST(ScriptInput, StandardInputFromAFileIsReadFromWhereItStands) {
+    Folder folder;
+    const std::string script = "0 click next\n10 press v\n20 quit\n";
+    const std::string path = folder.file("play.txt");
+    write(path, "not a script line\n" + script);
+    for (const char* name : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        const int saved = ::dup(STDIN_FILENO);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::lseek(fd, static_cast<off_t>(std::string("not a script line\n").size()), SEEK_SET);
+        ::dup2(fd, STDIN_FILENO);
+        ::close(fd);
+        std::vector<ScriptEvent> played;
+        try {
+            ScriptInput input(name, "script");
+            input.check();
+            played = drain(*input.play());
+            played = drain(*input.play());  // a second reading starts there too
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        ::dup2(saved, STDIN_FILENO);
+        ::close(saved);
+        EXPECT_EQ(played, parseScript(script));
+    }
+}
+
 // A file changed between its check and its play: found at the line that no longer reads, or at
 // the latest at the end of the script or its quit line. One replaced by another file under the
 // same name is not the one opened, and plays as checked.

@@ -411,44 +411,57 @@ void LevelWindowsTest::characterKeys() {
     }
 }
 
-// What a key press hands the game, from the character typed and the key's xkb code (on a US
-// keyboard V 55, C 54, X 53, P 33, K 45, E 26 and "." 60).
+// What a key press hands the game, from the character typed, the key's xkb code (on a US
+// keyboard V 55, C 54, X 53, P 33, K 45, E 26 and "." 60) and whether Caps Lock is on, as X11
+// and Wayland report it: xkb's Lock modifier among the native ones.
 void LevelWindowsTest::lettersOfOtherScriptsByTheirPlace_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("scanCode");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("capsLock");
     QTest::addColumn<int>("handed");  // 0: nothing
     const int shift = Qt::ShiftModifier;
-    QTest::newRow("ru м at V") << QStringLiteral("м") << 55 << 0 << int('v');
-    QTest::newRow("ru с at C") << QStringLiteral("с") << 54 << 0 << int('c');
-    QTest::newRow("ru ч at X") << QStringLiteral("ч") << 53 << 0 << int('x');
-    QTest::newRow("ru з at P") << QStringLiteral("з") << 33 << 0 << int('p');
-    QTest::newRow("ru Shift М") << QStringLiteral("М") << 55 << shift << 0;
-    QTest::newRow("ru Caps Lock С") << QStringLiteral("С") << 54 << 0 << 0;
-    QTest::newRow("ru Caps Lock and Shift с") << QStringLiteral("с") << 54 << shift << int('c');
-    QTest::newRow("ru Ctrl ч") << QStringLiteral("ч") << 53 << int(Qt::ControlModifier) << 0;
-    QTest::newRow("ru л at K") << QStringLiteral("л") << 45 << 0 << 0;
-    QTest::newRow("ru м without a scan code") << QStringLiteral("м") << 0 << 0 << 0;
-    QTest::newRow("Greek ψ at C") << QStringLiteral("ψ") << 54 << 0 << int('c');
-    QTest::newRow("Greek Shift Ψ") << QStringLiteral("Ψ") << 54 << shift << 0;
-    QTest::newRow("Greek π at P") << QStringLiteral("π") << 33 << 0 << int('p');
-    QTest::newRow("Hebrew ב at C") << QStringLiteral("ב") << 54 << 0 << int('c');
-    QTest::newRow("Hebrew ה at V") << QStringLiteral("ה") << 55 << 0 << int('v');
-    QTest::newRow("Hebrew ב with Shift") << QStringLiteral("ב") << 54 << shift << 0;
-    QTest::newRow("Arabic ء at X") << QStringLiteral("ء") << 53 << 0 << int('x');
-    QTest::newRow("Dvorak k at V") << QStringLiteral("k") << 55 << 0 << int('k');
-    QTest::newRow("Dvorak v at .") << QStringLiteral("v") << 60 << 0 << int('v');
-    QTest::newRow("us Shift C") << QStringLiteral("C") << 54 << shift << int('C');
-    QTest::newRow("de AltGr € at E") << QStringLiteral("€") << 26 << 0 << 0;
-    QTest::newRow("© at C") << QStringLiteral("©") << 54 << 0 << 0;
-    QTest::newRow("§ with no place") << QStringLiteral("§") << 0 << 0 << 0;
-    QTest::newRow("dead key") << QString() << 55 << 0 << 0;
+    QTest::newRow("ru м at V") << QStringLiteral("м") << 55 << 0 << false << int('v');
+    QTest::newRow("ru с at C") << QStringLiteral("с") << 54 << 0 << false << int('c');
+    QTest::newRow("ru ч at X") << QStringLiteral("ч") << 53 << 0 << false << int('x');
+    QTest::newRow("ru з at P") << QStringLiteral("з") << 33 << 0 << false << int('p');
+    QTest::newRow("ru Shift М") << QStringLiteral("М") << 55 << shift << false << 0;
+    QTest::newRow("ru Caps Lock С") << QStringLiteral("С") << 54 << 0 << true << 0;
+    QTest::newRow("ru Caps Lock and Shift с") << QStringLiteral("с") << 54 << shift << true << 0;
+    QTest::newRow("ru Ctrl ч") << QStringLiteral("ч") << 53 << int(Qt::ControlModifier) << false
+                               << 0;
+    QTest::newRow("ru л at K") << QStringLiteral("л") << 45 << 0 << false << 0;
+    QTest::newRow("ru м without a scan code") << QStringLiteral("м") << 0 << 0 << false << 0;
+    QTest::newRow("Greek ψ at C") << QStringLiteral("ψ") << 54 << 0 << false << int('c');
+    QTest::newRow("Greek Shift Ψ") << QStringLiteral("Ψ") << 54 << shift << false << 0;
+    QTest::newRow("Greek π at P") << QStringLiteral("π") << 33 << 0 << false << int('p');
+    QTest::newRow("Hebrew ב at C") << QStringLiteral("ב") << 54 << 0 << false << int('c');
+    QTest::newRow("Hebrew ה at V") << QStringLiteral("ה") << 55 << 0 << false << int('v');
+    QTest::newRow("Hebrew ב with Shift") << QStringLiteral("ב") << 54 << shift << false << 0;
+    QTest::newRow("Hebrew ב with Caps Lock") << QStringLiteral("ב") << 54 << 0 << true << 0;
+    // Scripts without capitals type the same letter under Caps Lock: the lock silences it.
+    QTest::newRow("Arabic ء at X") << QStringLiteral("ء") << 53 << 0 << false << int('x');
+    QTest::newRow("Arabic ء with Caps Lock") << QStringLiteral("ء") << 53 << 0 << true << 0;
+    QTest::newRow("Arabic ح at P") << QStringLiteral("ح") << 33 << 0 << false << int('p');
+    QTest::newRow("Arabic ح with Caps Lock") << QStringLiteral("ح") << 33 << 0 << true << 0;
+    QTest::newRow("Thai อ at V") << QStringLiteral("อ") << 55 << 0 << false << int('v');
+    QTest::newRow("Thai อ with Caps Lock") << QStringLiteral("อ") << 55 << 0 << true << 0;
+    QTest::newRow("Thai แ with Caps Lock") << QStringLiteral("แ") << 54 << 0 << true << 0;
+    QTest::newRow("Dvorak k at V") << QStringLiteral("k") << 55 << 0 << false << int('k');
+    QTest::newRow("Dvorak v at .") << QStringLiteral("v") << 60 << 0 << false << int('v');
+    QTest::newRow("us Shift C") << QStringLiteral("C") << 54 << shift << false << int('C');
+    QTest::newRow("us Caps Lock C") << QStringLiteral("C") << 54 << 0 << true << int('C');
+    QTest::newRow("de AltGr € at E") << QStringLiteral("€") << 26 << 0 << false << 0;
+    QTest::newRow("© at C") << QStringLiteral("©") << 54 << 0 << false << 0;
+    QTest::newRow("§ with no place") << QStringLiteral("§") << 0 << 0 << false << 0;
+    QTest::newRow("dead key") << QString() << 55 << 0 << false << 0;
 }
 
 void LevelWindowsTest::lettersOfOtherScriptsByTheirPlace() {
     QFETCH(QString, text);
     QFETCH(int, scanCode);
     QFETCH(int, modifiers);
+    QFETCH(bool, capsLock);
     QFETCH(int, handed);
     StillFrame view;
     PictureFiles pictures({QStringLiteral(DOVAVU_ASSETS_DIR)});
@@ -463,9 +476,11 @@ void LevelWindowsTest::lettersOfOtherScriptsByTheirPlace() {
     window.setEnabled(true);
 
     // Qt's key code is the typed character's capital, as xkb's keysym gives it.
+    constexpr quint32 kLockMask = 1U << 1;
     const int key = text.isEmpty() ? int(Qt::Key_unknown) : int(text.at(0).toUpper().unicode());
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::KeyboardModifiers(modifiers), quint32(scanCode), 0, 0, text);
+        QKeyEvent event(type, key, Qt::KeyboardModifiers(modifiers), quint32(scanCode), 0,
+                        capsLock ? kLockMask : 0, text);
         QApplication::sendEvent(&window, &event);
     }
     QCOMPARE(presses, handed == 0 ? QList<int>() : QList<int>{handed});

@@ -2,7 +2,7 @@
 // The letter keys under the keyboard layouts a player may have, set with setxkbmap on a real X
 // server and pressed as a keyboard presses them: by key code, through XTEST. On a layout of
 // another script the keys where V, C, X and P sit jump, swing, thrust and take the key; on a
-// Latin one the letters do wherever they sit; capitals do nothing on either.
+// Latin one the letters do wherever they sit; Shift and Caps Lock silence them on either.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -103,6 +103,23 @@ void LayoutTest::lettersOnEachLayout_data() {
         << QStringLiteral("gr") << 0 << kC << QStringLiteral("ψ") << QStringLiteral("c");
     QTest::newRow("Hebrew P: פ takes the key")
         << QStringLiteral("il") << 0 << kP << QStringLiteral("פ") << QStringLiteral("p");
+    // Hebrew's Caps Lock types the Latin capitals.
+    QTest::newRow("Hebrew Caps Lock V: V")
+        << QStringLiteral("il") << kCapsLock << kV << QStringLiteral("V") << QString();
+    // Scripts without capitals: Caps Lock types the same letter, and still silences it.
+    const QString ara = QStringLiteral("ara");
+    QTest::newRow("Arabic X: ء thrusts")
+        << ara << 0 << kX << QStringLiteral("ء") << QStringLiteral("x");
+    QTest::newRow("Arabic Caps Lock X: ء")
+        << ara << kCapsLock << kX << QStringLiteral("ء") << QString();
+    QTest::newRow("Arabic Caps Lock P: ح")
+        << ara << kCapsLock << kP << QStringLiteral("ح") << QString();
+    const QString th = QStringLiteral("th");
+    QTest::newRow("Thai V: อ jumps") << th << 0 << kV << QStringLiteral("อ") << QStringLiteral("v");
+    QTest::newRow("Thai Caps Lock V: อ")
+        << th << kCapsLock << kV << QStringLiteral("อ") << QString();
+    QTest::newRow("Thai Caps Lock C: แ")
+        << th << kCapsLock << kC << QStringLiteral("แ") << QString();
     QTest::newRow("us V: v jumps")
         << QStringLiteral("us") << 0 << kV << QStringLiteral("v") << QStringLiteral("v");
     QTest::newRow("Dvorak V: k") << QStringLiteral("us dvorak") << 0 << kV << QStringLiteral("k")
@@ -149,7 +166,13 @@ void LayoutTest::lettersOnEachLayout() {
     } else {
         tap(code);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(seen.released.contains(quint32(code)), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(seen.released.contains(quint32(code)),
+                              qPrintable(QStringLiteral("pressed %1 released %2 focus %3 active %4")
+                                             .arg(seen.pressed.keys().size())
+                                             .arg(seen.released.size())
+                                             .arg(QApplication::focusWidget() == window)
+                                             .arg(window->isActiveWindow())),
+                              10000);
     window->removeEventFilter(&seen);
     // The layout is the one asked for, as Qt sees it.
     QCOMPARE(seen.pressed.value(quint32(code)), typed);
