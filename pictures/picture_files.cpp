@@ -86,26 +86,60 @@ QStringList PictureFiles::defaultFolders() {
     return searchFolders(QDir::currentPath(), QCoreApplication::applicationDirPath());
 }
 
-PictureFiles::PictureFiles(QStringList folders)
-    : folders_(folders.isEmpty() ? defaultFolders() : std::move(folders)) {}
+PictureFiles::PictureFiles(QStringList folders, std::function<Clock::time_point()> now)
+    : now_(std::move(now)) {
+    for (const QString& folder : folders.isEmpty() ? defaultFolders() : folders) {
+        folders_.push_back({folder, QFile::encodeName(folder), std::nullopt, false, {}, false, {}});
+    }
+}
 
 PictureFiles::Stamp PictureFiles::stampOf(const struct stat& file) {
     return {file.st_size, nanoseconds(file.st_mtim), nanoseconds(file.st_ctim), file.st_ino,
             file.st_dev};
 }
 
-std::optional<PictureFiles::Stamp> PictureFiles::look(const QByteArray& path) {
+void PictureFiles::lookAt(Folder& folder, Clock::time_point now) {
+    ++looks_;
     struct stat found {};
-    if (::stat(path.constData(), &found) != 0) {
+    // A folder that is not there, or not a folder, holds nothing; where its stat fails for
+    // another reason, looking at the file tells the player why.
+    const bool there = ::stat(folder.native.constData(), &found) == 0;
+    const bool searched = there ? S_ISDIR(found.st_mode) : errno != ENOENT && errno != ENOTDIR;
+    const Stamp stamp = there && searched ? stampOf(found) : Stamp{};
+    // Within a clock tick of its last change the folder may change again with the same times:
+    // what was found missing under a stat taken so soon is not kept past this look.
+    const std::chrono::nanoseconds changed{stamp.mtimeNs};
+    const bool settled = there && searched &&
+                         std::chrono::system_clock::now().time_since_epoch() - changed > kSettled;
+    if (!folder.settled || searched != folder.searched || stamp != folder.stamp) {
+        folder.without.clear();
+    }
+    folder.lookedAt = now;
+    folder.searched = searched;
+    folder.stamp = stamp;
+    folder.settled = settled;
+}
+
+std::optional<PictureFiles::Stamp> PictureFiles::look(const QByteArray& path,
+                                                      std::uint64_t* looks) {
+    struct stat found {};
+    ++*looks;
+    if (::lstat(path.constData(), &found) != 0) {
         const int error = errno;
-        struct stat link {};
-        if (error == ENOENT && ::lstat(path.constData(), &link) == 0) {
-            throw Unusable{QStringLiteral("a symbolic link to nothing")};
-        }
         if (error == ENOENT || error == ENOTDIR) {
             return std::nullopt;
         }
         throw Unusable{reasonFor(error)};
+    }
+    if (S_ISLNK(found.st_mode)) {
+        ++*looks;
+        if (::stat(path.constData(), &found) != 0) {
+            const int error = errno;
+            if (error == ENOENT || error == ENOTDIR) {
+                throw Unusable{QStringLiteral("a symbolic link to nothing")};
+            }
+            throw Unusable{reasonFor(error)};
+        }
     }
     if (S_ISDIR(found.st_mode)) {
         throw Unusable{QStringLiteral("is a directory")};
@@ -166,15 +200,41 @@ PictureFiles::Decoded PictureFiles::decode(const QByteArray& path) {
 }
 
 PictureSize PictureFiles::load(const std::string& file) {
+    const Clock::time_point start = now_();
+    const Clock::time_point now = start - spent_;
+    if (const auto found = found_.find(file);
+        found != found_.end() && now - found->second.at < kLookUpKept) {
+        if (const auto known = decoded_.find(found->second.path); known != decoded_.end()) {
+            return {known->second.picture.width(), known->second.picture.height()};
+        }
+    }
+    found_.erase(file);
+    // However it ends, the time this look-up takes is left out of the reader's clock.
+    struct Charge {
+        PictureFiles& files;
+        Clock::time_point start;
+        ~Charge() { files.spent_ += files.now_() - start; }
+    } charge{*this, start};
     const QString name = QString::fromStdString(file);
-    for (const QString& folder : folders_) {
-        const QString path = QDir(folder).filePath(name);
+    for (Folder& folder : folders_) {
+        // A folder is looked at again only to vouch for what it was found without, or to see
+        // whether it has come to be. That stat is older than any look at its files since, so a
+        // file added after such a look changes the stat its absence is kept under.
+        if (!folder.lookedAt || (now - *folder.lookedAt >= kLookUpKept &&
+                                 (!folder.searched || !folder.without.empty()))) {
+            lookAt(folder, now);
+        }
+        if (!folder.searched || folder.without.contains(file)) {
+            continue;
+        }
+        const QString path = QDir(folder.path).filePath(name);
         const QByteArray native = QFile::encodeName(path);
         try {
             // A file in an earlier folder that cannot be used is an error even if a later
             // folder holds a good one: the player should learn which file to mend.
-            const std::optional<Stamp> stamp = look(native);
+            const std::optional<Stamp> stamp = look(native, &looks_);
             if (!stamp) {
+                folder.without.insert(file);
                 continue;
             }
             const std::string key = native.toStdString();
@@ -188,6 +248,7 @@ PictureSize PictureFiles::load(const std::string& file) {
             const QImage& picture = known->second.picture;
             lastLoaded_.insert_or_assign(file, picture);
             lastPath_.insert_or_assign(file, key);
+            found_.insert_or_assign(file, Found{now, key});
             return {picture.width(), picture.height()};
         } catch (const Unusable& unusable) {
             throw PictureError(
@@ -196,8 +257,8 @@ PictureSize PictureFiles::load(const std::string& file) {
         }
     }
     QStringList looked;
-    for (const QString& folder : folders_) {
-        looked << QDir::toNativeSeparators(folder);
+    for (const Folder& folder : folders_) {
+        looked << QDir::toNativeSeparators(folder.path);
     }
     throw PictureError(
         file, (QStringLiteral("no such file; looked in ") + looked.join(QStringLiteral(", ")))
@@ -229,7 +290,7 @@ const QImage* PictureFiles::highDensity(const std::string& file) {
         const QString densePath = one.dir().filePath(name);
         try {
             const QByteArray native = QFile::encodeName(densePath);
-            if (look(native)) {
+            if (look(native, &looks_)) {
                 QImage dense = decode(native).picture;
                 const QSize wanted = decoded.picture.size() * 2;
                 if (dense.size() != wanted) {

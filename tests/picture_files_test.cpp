@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files reader: which folder a picture comes from, the reason a file cannot be used,
-// decoding a file only when it has changed while seeing every change at the next load, the
-// bitmaps whose pixels Qt would leave undefined, and the high-density companions' warnings.
+// decoding a file only when it has changed while seeing every change at the next load, what a
+// look-up is spared (a repeat within kLookUpKept, a folder already found without the file), the
+// bitmaps whose pixels Qt would leave undefined, other formats, and the high-density companions'
+// warnings.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,11 +20,15 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pictures/picture_files.h"
@@ -116,13 +123,22 @@ std::string failure(PictureFiles& files, const std::string& name = kName) {
     }
 }
 
+// A reader whose every load comes a whole kLookUpKept after the one before, as a player's next
+// load after a change always does: each load looks at the files again.
+PictureFiles eachLoadLater(QStringList folders) {
+    auto now = std::make_shared<PictureFiles::Clock::time_point>();
+    return PictureFiles(std::move(folders), [now] { return *now += PictureFiles::kLookUpKept; });
+}
+
 class PictureFilesTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid()); }
     QString in(const QTemporaryDir& dir, const char* name = kName) const {
         return QDir(dir.path()).filePath(QString::fromLatin1(name));
     }
-    PictureFiles files() const { return PictureFiles({first.path(), second.path(), third.path()}); }
+    PictureFiles files() const {
+        return eachLoadLater({first.path(), second.path(), third.path()});
+    }
 
     QTemporaryDir first;
     QTemporaryDir second;
@@ -398,8 +414,8 @@ TEST_F(PictureFilesTest, AFileRemovedOrBrokenAfterDecodingFailsAtTheNextLoad) {
     EXPECT_THAT(failure(pictures), HasSubstr("is a directory"));
 }
 
-// Changes made between two loads, with no other look at the files in between: the second load's
-// one stat per folder sees each of them.
+// Changes made between two loads, with no other look at the files in between: the second load,
+// a kLookUpKept later, sees each of them.
 struct Change {
     const char* what;
     std::function<void(const QString& first, const QString& second)> make;
@@ -465,7 +481,7 @@ TEST_F(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
         ASSERT_EQ(::link(QFile::encodeName(secondDir + "/blib.bmp").constData(),
                          QFile::encodeName(top.path() + "/work/elsewhere.bmp").constData()),
                   0);
-        PictureFiles pictures({firstDir, secondDir});
+        PictureFiles pictures = eachLoadLater({firstDir, secondDir});
         EXPECT_EQ(pictures.load(kName).width, 5);
         change.make(firstDir, secondDir);
         if (change.width == 0) {
@@ -479,12 +495,115 @@ TEST_F(PictureFilesTest, EveryChangeBetweenTwoLoadsIsSeenByTheSecond) {
 TEST_F(PictureFilesTest, AFolderMadeAfterTheFirstLoadIsSearchedInItsPlace) {
     const QString later = first.path() + "/not/yet";
     write(in(second), bitmap(5, 3));
-    PictureFiles pictures({later, second.path()});
+    PictureFiles pictures = eachLoadLater({later, second.path()});
     EXPECT_EQ(pictures.load(kName).width, 5);
     ASSERT_TRUE(QDir().mkpath(later));
     EXPECT_EQ(pictures.load(kName).width, 5);
     write(later + "/blib.bmp", bitmap(3, 3));
     EXPECT_EQ(pictures.load(kName).width, 3);
+}
+
+// Within kLookUpKept of real time a look-up serves the same picture again without looking at any
+// file; the first load after it looks again.
+TEST_F(PictureFilesTest, ALookUpServesTheSamePictureForUnderAMillisecond) {
+    write(in(second), bitmap(5, 3));
+    write(in(second, "keltofall.bmp"), bitmap(2, 2));
+    auto now = std::make_shared<PictureFiles::Clock::time_point>();
+    PictureFiles pictures({first.path(), second.path()}, [now] { return *now; });
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    const std::uint64_t looks = pictures.looks();
+    write(in(first), bitmap(1, 1));
+    *now += PictureFiles::kLookUpKept - std::chrono::nanoseconds(1);
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    EXPECT_EQ(pictures.looks(), looks);
+    // Another picture is looked up on its own.
+    EXPECT_EQ(pictures.load("keltofall.bmp").width, 2);
+    EXPECT_GT(pictures.looks(), looks);
+    *now += std::chrono::nanoseconds(1);
+    EXPECT_EQ(pictures.load(kName).width, 1);
+
+    // The same on the real clock.
+    PictureFiles real({first.path(), second.path()});
+    EXPECT_EQ(real.load(kName).width, 1);
+    write(in(first), bitmap(3, 3));
+    std::this_thread::sleep_for(PictureFiles::kLookUpKept);
+    EXPECT_EQ(real.load(kName).width, 3);
+}
+
+// The time a look-up itself takes (a slow file system, a tracer) does not use up kLookUpKept.
+TEST_F(PictureFilesTest, ASlowLookUpStillServesTheNextLoads) {
+    write(in(first), bitmap(5, 3));
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    // The clock at the start and the end of the first load's look-up, 10 ms apart, then at the
+    // start of each load after it.
+    const PictureFiles::Clock::time_point t0{};
+    const std::vector<PictureFiles::Clock::time_point> times = {
+        t0, t0 + milliseconds(10), t0 + milliseconds(10) + microseconds(100),
+        t0 + milliseconds(10) + PictureFiles::kLookUpKept, t0 + milliseconds(20)};
+    std::size_t next = 0;
+    PictureFiles pictures({first.path()},
+                          [&] { return times.at(std::min(next++, times.size() - 1)); });
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    const std::uint64_t looks = pictures.looks();
+    write(in(first), bitmap(7, 3));
+    EXPECT_EQ(pictures.load(kName).width, 5);
+    EXPECT_EQ(pictures.looks(), looks);
+    EXPECT_EQ(pictures.load(kName).width, 7);
+}
+
+// A folder found without the file costs one stat of the folder at the next look-up, not a look
+// at the file, for as long as that stat is as it was; any change to the folder shows in it. A
+// folder changed less than kSettled before it was looked at is not taken at its word.
+TEST_F(PictureFilesTest, AFolderFoundWithoutTheFileIsOnlyLookedAtAgain) {
+    const struct {
+        const char* what;
+        bool settled;
+        std::function<void(const QString& folder)> change;
+        int width;  // what the load after the change finds
+    } cases[] = {
+        {"a file dropped in", true, [](const QString& f) { write(f + "/blib.bmp", bitmap(1, 1)); },
+         1},
+        {"a file renamed in", true,
+         [](const QString& f) {
+             write(f + "/new.tmp", bitmap(1, 1));
+             ASSERT_TRUE(QFile::rename(f + "/new.tmp", f + "/blib.bmp"));
+         },
+         1},
+        {"the folder replaced by one holding the file", true,
+         [](const QString& f) {
+             ASSERT_TRUE(QDir().rename(f, f + ".old"));
+             ASSERT_TRUE(QDir().mkdir(f));
+             write(f + "/blib.bmp", bitmap(2, 2));
+         },
+         2},
+        {"changed a moment before, then the file dropped in", false,
+         [](const QString& f) { write(f + "/blib.bmp", bitmap(1, 1)); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        const QString empty = top.path() + "/work";
+        ASSERT_TRUE(QDir().mkdir(empty));
+        write(in(second), bitmap(5, 3));
+        if (c.settled) {
+            touch(empty, 1'000'000);
+        }
+        PictureFiles pictures = eachLoadLater({empty, second.path()});
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        std::uint64_t looks = pictures.looks();
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        // The empty folder's stat and the file in the second folder, or also the file in the
+        // empty folder when that folder had changed just before.
+        EXPECT_EQ(pictures.looks() - looks, c.settled ? 2u : 3u);
+        looks = pictures.looks();
+        EXPECT_EQ(pictures.load(kName).width, 5);
+        EXPECT_EQ(pictures.looks() - looks, c.settled ? 2u : 3u);
+
+        c.change(empty);
+        EXPECT_EQ(pictures.load(kName).width, c.width);
+    }
 }
 
 TEST_F(PictureFilesTest, ALinkedPictureRewrittenOutsideTheFoldersIsReadAgain) {
