@@ -13,7 +13,8 @@
 #
 # Each program walks level 1 (or moves its pictures) for 10 s under its own Xvfb and openbox;
 # the CPU seconds of the program and of the Xvfb serving it (utime + stime from /proc/PID/stat)
-# are summed. ROUNDS (default 3) rounds, the programs in turns; the median of each is printed.
+# are summed. ROUNDS (default 3) rounds, the programs in turns; the median of each is printed. A
+# game run that is not in level 1 from start to end (a defeat) is left out.
 # Needs Xvfb, openbox, xdotool, xdpyinfo.
 set -euo pipefail
 
@@ -91,7 +92,7 @@ play() {
 
 # measure game|baseline SHM(on|off) PROGRAM: one run; prints "program-CPU server-CPU" in seconds.
 measure() {
-    local kind=$1 shm=$2 program=$3 pid c0 x0 c1 x1 player=
+    local kind=$1 shm=$2 program=$3 pid c0 x0 c1 x1 player= walking=yes
     start_x
     if [[ $shm == off ]]; then
         export QT_XCB_NO_MITSHM=1
@@ -108,6 +109,8 @@ measure() {
         sleep 0.3
         xdotool key Return
         sleep 0.7
+        # The level window's title is a blank.
+        timeout 5 xdotool search --sync --name '^ $' >/dev/null || walking=no
         play $((seconds + 2)) &
         player=$!
         sleep 0.5
@@ -117,13 +120,16 @@ measure() {
     c0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$xvfb_pid")
     sleep "$seconds"
     c1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xvfb_pid")
+    if [[ $kind == game ]] && ! xdotool search --name '^ $' >/dev/null; then
+        walking=no  # a defeat took the game back to its title window
+    fi
     [[ -n $player ]] && { wait "$player" || true; }
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     unset QT_XCB_NO_MITSHM
     stop_x
-    awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$(getconf CLK_TCK)" \
-        'BEGIN { printf "%.2f %.2f\n", c / hz, x / hz }'
+    awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$(getconf CLK_TCK)" -v w=$walking \
+        'BEGIN { printf "%.2f %.2f %s\n", c / hz, x / hz, w }'
 }
 
 start_x
@@ -140,7 +146,11 @@ runs=("game off $game" "baseline off $baseline" "baseline on $baseline")
 for round in $(seq "$rounds"); do
     for run in "${runs[@]}"; do
         read -r kind shm program <<<"$run"
-        read -r program_cpu server_cpu <<<"$(measure "$kind" "$shm" "$program")"
+        read -r program_cpu server_cpu walking <<<"$(measure "$kind" "$shm" "$program")"
+        if [[ $walking == no ]]; then
+            echo "round $round: $kind, MIT-SHM $shm: not in level 1 throughout, left out"
+            continue
+        fi
         echo "$kind $shm $program_cpu $server_cpu" >>"$work/figures"
         echo "round $round: $kind, MIT-SHM $shm: program $program_cpu s, X server $server_cpu s"
     done
