@@ -148,7 +148,8 @@ char* string(char* p, std::string_view s) {
 // A number as the slot last had it, or as it was just formatted (from..end), now kept there.
 char* keep(RememberedNumber& slot, std::uint64_t bits, const char* from, char* end) {
     slot.size = static_cast<std::uint8_t>(end - from);
-    std::memcpy(slot.text, from, slot.size);
+    // Whole, in one fixed-size copy: the frame line's reserved room lies beyond the text.
+    std::memcpy(slot.text, from, sizeof slot.text);
     slot.bits = bits;
     return end;
 }
