@@ -4,12 +4,11 @@
 # (bench/baseline_window.cpp) and its X server, with the X server's shared-memory images (MIT-SHM)
 # and without. Not a test: it prints figures.
 #
-#   bench/measure_xserver.sh [BUILD_DIR] [GAME] [GAME_WITH_SHM]
+#   bench/measure_xserver.sh [BUILD_DIR] [GAME]
 #
-# BUILD_DIR (default build-rel) holds bin/dovavu and bin/baseline_window. The game turns MIT-SHM
-# off itself unless QT_XCB_NO_MITSHM is set (ui/main.cpp), and Qt takes any value as off; so the
-# game is measured with MIT-SHM only when GAME_WITH_SHM names a build of it that leaves the
-# setting alone. The baseline is run with QT_XCB_NO_MITSHM=1 and with it unset.
+# BUILD_DIR (default build-rel) holds bin/dovavu and bin/baseline_window; GAME (default
+# BUILD_DIR/bin/dovavu) may be another build of the game. Each is run with QT_XCB_NO_MITSHM=1
+# (plain images) and with it unset (Qt's default, MIT-SHM where the server offers it).
 #
 # Each program walks level 1 (or moves its pictures) for 10 s under its own Xvfb and openbox;
 # the CPU seconds of the program and of the Xvfb serving it (utime + stime from /proc/PID/stat)
@@ -20,14 +19,13 @@ set -euo pipefail
 
 build=${1:-build-rel}
 game=${2:-$build/bin/dovavu}
-game_shm=${3:-}
 baseline=$build/bin/baseline_window
 seconds=10
 rounds=${ROUNDS:-3}
 for tool in Xvfb openbox xdotool xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "measure_xserver.sh: $tool is not installed" >&2; exit 2; }
 done
-for program in "$game" "$baseline" ${game_shm:+"$game_shm"}; do
+for program in "$game" "$baseline"; do
     [[ -x $program ]] || { echo "measure_xserver.sh: no program $program" >&2; exit 2; }
 done
 
@@ -141,8 +139,7 @@ else
 fi
 stop_x
 
-runs=("game off $game" "baseline off $baseline" "baseline on $baseline")
-[[ -n $game_shm ]] && runs+=("game on $game_shm")
+runs=("game off $game" "game on $game" "baseline off $baseline" "baseline on $baseline")
 for round in $(seq "$rounds"); do
     for run in "${runs[@]}"; do
         read -r kind shm program <<<"$run"
@@ -168,4 +165,3 @@ for run in "${runs[@]}"; do
         END { printf "%-10s %-8s %9.2f %9.2f %9.2f\n", k, s, median(p, n), median(x, n), median(t, n) }' \
         "$work/figures"
 done
-[[ -n $game_shm ]] || echo "(the game with MIT-SHM: give a build that leaves QT_XCB_NO_MITSHM alone as GAME_WITH_SHM)"
