@@ -55,6 +55,28 @@ std::int64_t PlayDriver::inputMs() const {
     return std::max({flowClock(), lastRun_ + 1, lastInput_});
 }
 
+template <typename Action>
+void PlayDriver::step(std::int64_t at, Action&& action) {
+    if (stopped_ || busy_) {
+        return;
+    }
+    struct Busy {
+        bool& busy;
+        explicit Busy(bool& b) : busy(b) { busy = true; }
+        ~Busy() { busy = false; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    };
+    {
+        const Busy busy(busy_);
+        now_ = at;
+        action();
+    }
+    if (hooks_.stepped) {
+        hooks_.stepped();
+    }
+}
+
 void PlayDriver::enter(const std::function<void()>& action) {
     step(inputMs(), action);
 }
@@ -113,27 +135,6 @@ void PlayDriver::catchUpTo(std::int64_t upTo) {
 void PlayDriver::runTimers(std::int64_t at) {
     lastRun_ = at;
     step(at, [this, at] { flow_.advanceTo(at); });
-}
-
-void PlayDriver::step(std::int64_t at, const std::function<void()>& action) {
-    if (stopped_ || busy_) {
-        return;
-    }
-    struct Busy {
-        bool& busy;
-        explicit Busy(bool& b) : busy(b) { busy = true; }
-        ~Busy() { busy = false; }
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-    };
-    {
-        const Busy busy(busy_);
-        now_ = at;
-        action();
-    }
-    if (hooks_.stepped) {
-        hooks_.stepped();
-    }
 }
 
 // Every level window is shown maximised, so one frame serves them all, as in the simulator.

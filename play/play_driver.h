@@ -100,7 +100,10 @@ class PlayDriver {
     std::int64_t inputMs() const;
     void catchUpTo(std::int64_t upTo);
     void runTimers(std::int64_t at);
-    void step(std::int64_t at, const std::function<void()>& action);
+    // Any callable: a step is taken at every frame tick, and a lambda too big for std::function's
+    // own room would cost an allocation each time.
+    template <typename Action>
+    void step(std::int64_t at, Action&& action);
     void measure(std::int64_t at);
     void record(const ScriptEvent& event);
     void advance();

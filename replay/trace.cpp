@@ -3,6 +3,8 @@
 
 #include "level/timers.h"
 
+#include <bit>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,102 +20,161 @@ constexpr std::size_t kNumberRoom = 32;
 // Room a frame line may take, besides its picture's name: its text and about 50 numbers.
 constexpr std::size_t kFrameRoom = 512 + 64 * kNumberRoom;
 
-// Formats into a buffer that reserve() has made big enough.
-struct Put {
-    char* p;
+// The trace's formatting, all of it: each function writes at p, into a buffer made big enough
+// beforehand, and returns the end of what it wrote. The pointer goes in and out by value so that
+// it stays in a register (a char stored through it could otherwise be the pointer itself).
 
-    template <std::size_t N>
-    void operator()(const char (&literal)[N]) {
-        std::memcpy(p, literal, N - 1);
-        p += N - 1;
-    }
-    void text(std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        p += s.size();
-    }
-    void number(std::int64_t v) { p = std::to_chars(p, p + kNumberRoom, v).ptr; }
+template <std::size_t N>
+char* put(char* p, const char (&literal)[N]) {
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
+}
 
-    template <typename Real>
-    void real(Real v) {
-        if (!std::isfinite(v)) {
-            (*this)("null");  // JSON has no infinities; positions never get there
-            return;
-        }
-        // Most positions are whole twips. Below 100000 a whole value's shortest form is its
-        // digits (an exponent is never shorter), so they skip the general conversion; -0 keeps it.
-        if (v > Real(-100000) && v < Real(100000)) {
-            const auto whole = static_cast<std::int32_t>(v);
-            if (static_cast<Real>(whole) == v && (whole != 0 || !std::signbit(v))) {
-                number(whole);
-                return;
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// The decimal digits of u < 10^8, two at a time from the right.
+char* digits(char* p, std::uint32_t u) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const int n = u < 10         ? 1
+                  : u < 100      ? 2
+                  : u < 1000     ? 3
+                  : u < 10000    ? 4
+                  : u < 100000   ? 5
+                  : u < 1000000  ? 6
+                  : u < 10000000 ? 7
+                                 : 8;
+    char* const end = p + n;
+    char* q = end;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(q - 2, kPairs + 2 * u, 2);
+    } else {
+        q[-1] = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
+// The trace is mostly small integers: they skip std::to_chars's general loop.
+char* integer(char* p, std::int64_t v) {
+    if (v < 0) {
+        *p++ = '-';
+    }
+    const std::uint64_t u =
+        v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    if (u < 100000000) {
+        return digits(p, static_cast<std::uint32_t>(u));
+    }
+    return std::to_chars(p, p + kNumberRoom, u).ptr;
+}
+
+// A real in its shortest form that reads back to the same value.
+template <typename Real>
+char* real(char* p, Real v) {
+    if (!std::isfinite(v)) {
+        return put(p, "null");  // JSON has no infinities; positions never get there
+    }
+    // Most positions are whole twips or halves. Below 100000 a whole value's shortest form is
+    // its digits (an exponent is never shorter), and a half's its digits and ".5" (a float's
+    // precision there is far finer than a tenth), so they skip the general conversion; -0
+    // keeps it.
+    if (v > Real(-100000) && v < Real(100000)) {
+        const Real twice = v * 2;  // exact
+        const auto halves = static_cast<std::int32_t>(twice);
+        if (static_cast<Real>(halves) == twice && (halves != 0 || !std::signbit(v))) {
+            if (halves < 0) {
+                *p++ = '-';
             }
-        }
-        p = std::to_chars(p, p + kNumberRoom, v).ptr;
-    }
-
-    // 2^53: every whole double below it is exact as an int64.
-    void whole(double v) {
-        if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
-            number(static_cast<std::int64_t>(v));
-        } else {
-            real(v);
+            const auto magnitude = static_cast<std::uint32_t>(halves < 0 ? -halves : halves);
+            p = digits(p, magnitude / 2);
+            return magnitude % 2 != 0 ? put(p, ".5") : p;
         }
     }
+    return std::to_chars(p, p + kNumberRoom, v).ptr;
+}
 
-    void string(std::string_view s) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        *p++ = '"';
-        for (const char c : s) {
-            const auto u = static_cast<unsigned char>(c);
-            switch (c) {
-                case '"':
-                    (*this)("\\\"");
-                    break;
-                case '\\':
-                    (*this)("\\\\");
-                    break;
-                case '\n':
-                    (*this)("\\n");
-                    break;
-                case '\r':
-                    (*this)("\\r");
-                    break;
-                case '\t':
-                    (*this)("\\t");
-                    break;
-                default:
-                    if (u < 0x20) {
-                        (*this)("\\u00");
-                        *p++ = kHex[u >> 4];
-                        *p++ = kHex[u & 0xf];
-                    } else {
-                        *p++ = c;
-                    }
-            }
+// 2^53: every whole double below it is exact as an int64.
+char* whole(char* p, double v) {
+    if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+        return integer(p, static_cast<std::int64_t>(v));
+    }
+    return real(p, v);
+}
+
+char* string(char* p, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *p++ = '"';
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                p = put(p, "\\\"");
+                break;
+            case '\\':
+                p = put(p, "\\\\");
+                break;
+            case '\n':
+                p = put(p, "\\n");
+                break;
+            case '\r':
+                p = put(p, "\\r");
+                break;
+            case '\t':
+                p = put(p, "\\t");
+                break;
+            default:
+                if (u < 0x20) {
+                    p = put(p, "\\u00");
+                    *p++ = kHex[u >> 4];
+                    *p++ = kHex[u & 0xf];
+                } else {
+                    *p++ = c;
+                }
         }
-        *p++ = '"';
     }
+    *p++ = '"';
+    return p;
+}
 
-    void rect(const Rect& r) {
-        *p++ = '[';
-        real(r.left);
-        *p++ = ',';
-        real(r.top);
-        *p++ = ',';
-        real(r.width);
-        *p++ = ',';
-        real(r.height);
-        *p++ = ']';
-    }
+// A number as the slot last had it, or as it was just formatted (from..end), now kept there.
+char* keep(RememberedNumber& slot, std::uint64_t bits, const char* from, char* end) {
+    slot.size = static_cast<std::uint8_t>(end - from);
+    // Whole, in one fixed-size copy: the frame line's reserved room lies beyond the text.
+    std::memcpy(slot.text, from, sizeof slot.text);
+    slot.bits = bits;
+    return end;
+}
 
-    void point(float x, float y) {
-        *p++ = '[';
-        real(x);
-        *p++ = ',';
-        real(y);
-        *p++ = ']';
+bool recalled(const RememberedNumber& slot, std::uint64_t bits) {
+    return slot.size != 0 && slot.bits == bits;  // no number's text is empty
+}
+
+char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
+    const auto bits = static_cast<std::uint64_t>(v);
+    if (recalled(slot, bits)) {
+        std::memcpy(p, slot.text, sizeof slot.text);  // the room reserved takes it whole
+        return p + slot.size;
     }
-};
+    return keep(slot, bits, p, integer(p, v));
+}
+
+char* real(char* p, float v, RememberedNumber& slot) {
+    const std::uint64_t bits = std::bit_cast<std::uint32_t>(v);
+    if (recalled(slot, bits)) {
+        std::memcpy(p, slot.text, sizeof slot.text);
+        return p + slot.size;
+    }
+    return keep(slot, bits, p, real(p, v));
+}
 
 // The room a string takes at worst: every byte as \u00NN, and the quotes.
 std::size_t stringRoom(std::string_view s) {
@@ -128,31 +189,30 @@ template <typename Format>
 void appendWith(std::string& out, std::size_t room, Format format) {
     const std::size_t at = out.size();
     out.resize(at + room);
-    Put put{out.data() + at};
-    format(put);
-    out.resize(static_cast<std::size_t>(put.p - out.data()));
+    char* const end = format(out.data() + at);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
 
 void appendNumber(std::string& out, std::int64_t v) {
-    appendWith(out, kNumberRoom, [v](Put& put) { put.number(v); });
+    appendWith(out, kNumberRoom, [v](char* p) { return integer(p, v); });
 }
 
 void appendNumber(std::string& out, float v) {
-    appendWith(out, kNumberRoom, [v](Put& put) { put.real(v); });
+    appendWith(out, kNumberRoom, [v](char* p) { return real(p, v); });
 }
 
 void appendNumber(std::string& out, double v) {
-    appendWith(out, kNumberRoom, [v](Put& put) { put.real(v); });
+    appendWith(out, kNumberRoom, [v](char* p) { return real(p, v); });
 }
 
 void appendWhole(std::string& out, double v) {
-    appendWith(out, kNumberRoom, [v](Put& put) { put.whole(v); });
+    appendWith(out, kNumberRoom, [v](char* p) { return whole(p, v); });
 }
 
 void appendString(std::string& out, std::string_view s) {
-    appendWith(out, stringRoom(s), [s](Put& put) { put.string(s); });
+    appendWith(out, stringRoom(s), [s](char* p) { return string(p, s); });
 }
 
 TraceWriter::TraceWriter(std::FILE* out, std::string name)
@@ -179,30 +239,30 @@ char* TraceWriter::reserve(std::size_t n) {
 }
 
 void TraceWriter::start(double frameTop, double frameHeight) {
-    Put put{reserve(128 + 3 * kNumberRoom)};
-    put("{\"event\":\"start\",\"tickMs\":");
-    put.number(kTickMs);
-    put(",\"frameTop\":");
-    put.whole(frameTop);
-    put(",\"frameHeight\":");
-    put.whole(frameHeight);
-    put("}\n");
-    commit(put.p);
+    char* p = reserve(128 + 3 * kNumberRoom);
+    p = put(p, "{\"event\":\"start\",\"tickMs\":");
+    p = integer(p, kTickMs);
+    p = put(p, ",\"frameTop\":");
+    p = whole(p, frameTop);
+    p = put(p, ",\"frameHeight\":");
+    p = whole(p, frameHeight);
+    p = put(p, "}\n");
+    commit(p);
 }
 
 void TraceWriter::eventLine(std::int64_t t, std::string_view name, const int* level) {
-    Put put{reserve(64 + name.size() + 2 * kNumberRoom)};
-    put("{\"t\":");
-    put.number(t);
-    put(",\"event\":\"");
-    put.text(name);
-    *put.p++ = '"';
+    char* p = reserve(64 + name.size() + 2 * kNumberRoom);
+    p = put(p, "{\"t\":");
+    p = integer(p, t);
+    p = put(p, ",\"event\":\"");
+    p = put(p, name);
+    *p++ = '"';
     if (level) {
-        put(",\"level\":");
-        put.number(*level);
+        p = put(p, ",\"level\":");
+        p = integer(p, *level);
     }
-    put("}\n");
-    commit(put.p);
+    p = put(p, "}\n");
+    commit(p);
 }
 
 void TraceWriter::title(std::int64_t t) {
@@ -222,93 +282,108 @@ void TraceWriter::end(std::int64_t t) {
 }
 
 void TraceWriter::message(std::int64_t t, std::string_view text) {
-    Put put{reserve(64 + kNumberRoom + stringRoom(text))};
-    put("{\"t\":");
-    put.number(t);
-    put(",\"event\":\"message\",\"text\":");
-    put.string(text);
-    put("}\n");
-    commit(put.p);
+    char* p = reserve(64 + kNumberRoom + stringRoom(text));
+    p = put(p, "{\"t\":");
+    p = integer(p, t);
+    p = put(p, ",\"event\":\"message\",\"text\":");
+    p = string(p, text);
+    p = put(p, "}\n");
+    commit(p);
 }
 
 void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, const Level& level) {
     const Scene& scene = level.scene();
     const LevelState& state = level.state();
     const std::string_view picture = pictureName(scene.image1.picture);
-    Put put{reserve(kFrameRoom + stringRoom(picture))};
-    put("{\"t\":");
-    put.number(t);
-    put(",\"level\":");
-    put.number(levelNumber);
-    put(",\"tick\":");
-    put.number(tick);
-    put(",\"hero\":");
-    put.rect(scene.image1.box);
-    put(",\"picture\":");
-    put.string(picture);
-    put(",\"airborne\":");
-    put.number(state.airborne);
-    put(",\"verticalSpeed\":");
-    put.number(state.verticalSpeed);
-    put(",\"walkDirection\":");
-    put.number(state.walkDirection);
-    put(",\"walkFrame\":");
-    put.number(state.walkFrame);
-    put(",\"rightHeld\":");
-    put.number(state.rightHeld);
-    put(",\"leftHeld\":");
-    put.number(state.leftHeld);
-    put(",\"sword\":[");
-    put.real(scene.sword.x1);
-    *put.p++ = ',';
-    put.real(scene.sword.y1);
-    *put.p++ = ',';
-    put.real(scene.sword.x2);
-    *put.p++ = ',';
-    put.real(scene.sword.y2);
-    put("],\"swingActive\":");
-    put.number(state.swingActive);
-    put(",\"swingAngle\":");
-    put.real(state.swingAngle);
-    put(",\"thrustActive\":");
-    put.number(state.thrustActive);
-    put(",\"thrustStep\":");
-    put.number(state.thrustStep);
-    put(",\"enemies\":[");
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
-        const Rect& box = scene.blib[i].box;
-        if (i > 0) {
-            *put.p++ = ',';
-        }
-        *put.p++ = '[';
-        put.real(box.left);
-        *put.p++ = ',';
-        put.real(box.top);
-        *put.p++ = ',';
-        put.real(box.width);
-        *put.p++ = ',';
-        put.real(box.height);
-        *put.p++ = ',';
-        put.number(state.enemyDead[i]);
-        *put.p++ = ']';
+    if (picture != picture_) {
+        picture_ = picture;
+        pictureText_.clear();
+        appendString(pictureText_, picture);
     }
-    put("],\"enemyJumpSpeed\":");
-    put.number(state.enemyJumpSpeed);
-    put(",\"key\":");
-    put.point(scene.key.box.left, scene.key.box.top);
+    char* p = reserve(kFrameRoom + pictureText_.size());
+    // Every number but the time and the tick in its own slot, in the line's order.
+    RememberedNumber* slot = remembered_.data();
+    const auto rect = [&slot](char* p, const Rect& r) {
+        *p++ = '[';
+        p = real(p, r.left, *slot++);
+        *p++ = ',';
+        p = real(p, r.top, *slot++);
+        *p++ = ',';
+        p = real(p, r.width, *slot++);
+        *p++ = ',';
+        p = real(p, r.height, *slot++);
+        return p;
+    };
+    p = put(p, "{\"t\":");
+    p = integer(p, t);
+    p = put(p, ",\"level\":");
+    p = integer(p, levelNumber, *slot++);
+    p = put(p, ",\"tick\":");
+    p = integer(p, tick);
+    p = put(p, ",\"hero\":");
+    p = rect(p, scene.image1.box);
+    p = put(p, "],\"picture\":");
+    p = put(p, pictureText_);
+    p = put(p, ",\"airborne\":");
+    p = integer(p, state.airborne, *slot++);
+    p = put(p, ",\"verticalSpeed\":");
+    p = integer(p, state.verticalSpeed, *slot++);
+    p = put(p, ",\"walkDirection\":");
+    p = integer(p, state.walkDirection, *slot++);
+    p = put(p, ",\"walkFrame\":");
+    p = integer(p, state.walkFrame, *slot++);
+    p = put(p, ",\"rightHeld\":");
+    p = integer(p, state.rightHeld, *slot++);
+    p = put(p, ",\"leftHeld\":");
+    p = integer(p, state.leftHeld, *slot++);
+    p = put(p, ",\"sword\":[");
+    p = real(p, scene.sword.x1, *slot++);
+    *p++ = ',';
+    p = real(p, scene.sword.y1, *slot++);
+    *p++ = ',';
+    p = real(p, scene.sword.x2, *slot++);
+    *p++ = ',';
+    p = real(p, scene.sword.y2, *slot++);
+    p = put(p, "],\"swingActive\":");
+    p = integer(p, state.swingActive, *slot++);
+    p = put(p, ",\"swingAngle\":");
+    p = real(p, state.swingAngle, *slot++);
+    p = put(p, ",\"thrustActive\":");
+    p = integer(p, state.thrustActive, *slot++);
+    p = put(p, ",\"thrustStep\":");
+    p = integer(p, state.thrustStep, *slot++);
+    p = put(p, ",\"enemies\":[");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
+        if (i > 0) {
+            *p++ = ',';
+        }
+        p = rect(p, scene.blib[i].box);
+        *p++ = ',';
+        p = integer(p, state.enemyDead[i], *slot++);
+        *p++ = ']';
+    }
+    p = put(p, "],\"enemyJumpSpeed\":");
+    p = integer(p, state.enemyJumpSpeed, *slot++);
+    p = put(p, ",\"key\":[");
+    p = real(p, scene.key.box.left, *slot++);
+    *p++ = ',';
+    p = real(p, scene.key.box.top, *slot++);
     const Rect& shape7 = scene.platform(Platform::shape7);
-    put(",\"shape7\":");
-    put.point(shape7.left, shape7.top);
+    p = put(p, "],\"shape7\":[");
+    p = real(p, shape7.left, *slot++);
+    *p++ = ',';
+    p = real(p, shape7.top, *slot++);
     const Scheduler& timers = level.timers();
-    const auto flag = [](bool on) { return on ? std::string_view("true") : "false"; };
-    put(",\"timers\":{\"blibleft\":");
-    put.text(flag(timers.enabled(TimerId::blibleft)));
-    put(",\"blibright\":");
-    put.text(flag(timers.enabled(TimerId::blibright)));
-    put(",\"blibjump\":");
-    put.text(flag(timers.enabled(TimerId::blibjump)));
-    put("}}\n");
-    commit(put.p);
+    const auto flag = [](char* p, bool on) { return on ? put(p, "true") : put(p, "false"); };
+    p = put(p, "],\"timers\":{\"blibleft\":");
+    p = flag(p, timers.enabled(TimerId::blibleft));
+    p = put(p, ",\"blibright\":");
+    p = flag(p, timers.enabled(TimerId::blibright));
+    p = put(p, ",\"blibjump\":");
+    p = flag(p, timers.enabled(TimerId::blibjump));
+    p = put(p, "}}\n");
+    assert(slot == remembered_.data() + remembered_.size());
+    commit(p);
 }
 
 void TraceWriter::fail(int error) {

@@ -4,6 +4,7 @@
 // The simulator's output: one JSON object per line, formatted straight into a large buffer that
 // goes out in big writes.
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -24,6 +25,14 @@ void appendNumber(std::string& out, double v);
 // with all its digits and without a sign for zero; any other as a real.
 void appendWhole(std::string& out, double v);
 void appendString(std::string& out, std::string_view s);
+
+// The text a number of the frame line had on the line before, and the value it was written
+// for: from one tick to the next most of the numbers stay as they were.
+struct RememberedNumber {
+    std::uint64_t bits = 0;
+    std::uint8_t size = 0;  // 0: none yet
+    char text[32];          // the longest number's text, and room to copy it whole
+};
 
 // The trace could not be written: what() names where and why.
 class TraceError : public std::runtime_error {
@@ -61,6 +70,13 @@ class TraceWriter {
     void eventLine(std::int64_t t, std::string_view name, const int* level);
     void drain();
     [[noreturn]] void fail(int error);
+
+    // One for each number of a frame line but its time and tick, in the line's order.
+    static constexpr std::size_t kRememberedNumbers =
+        1 + 4 + 6 + 4 + 4 + 5 * static_cast<std::size_t>(kEnemyCount) + 1 + 2 + 2;
+    std::array<RememberedNumber, kRememberedNumbers> remembered_{};
+    std::string picture_;      // the last frame line's picture name
+    std::string pictureText_;  // and as it was written, quoted
 
     std::FILE* out_;
     std::string name_;

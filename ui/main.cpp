@@ -336,13 +336,8 @@ int main(int argc, char* argv[]) {
     }
 
     nameTheGame();
-    // A level window sends a few small rectangles to the X server a hundred times a second. With
-    // shared-memory images the server answers every one of them, which wakes two of our threads
-    // per paint; plain images are copied at once and answered by nothing. A player's own choice
-    // of the setting stands.
-    if (!set("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
+    // Qt sends the level window's repaints to X as shared-memory images (MIT-SHM): walking costs
+    // the game and its X server together less so than with plain images.
     qtHandler = qInstallMessageHandler(windowSystemMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);

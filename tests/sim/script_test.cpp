@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "content/level_design.h"
+#include "level/level.h"
 #include "replay/script.h"
 #include "replay/trace.h"
+#include "tests/engine/fakes.h"
 
 namespace dovavu::test {
 namespace {
@@ -281,15 +284,94 @@ TEST(TraceNumbers, WholeRealsReadAsTheGeneralConversionDoes) {
             appendNumber(out, v);
             ASSERT_EQ(out, general(v)) << v;
         }
+        for (const double v : {static_cast<double>(i), i + 0.5}) {
+            std::string out;
+            appendNumber(out, v);
+            ASSERT_EQ(out, general(v)) << v;
+        }
+    }
+    // Integers take a shortcut too, below 10^8.
+    std::vector<std::int64_t> integers = {std::numeric_limits<std::int64_t>::min(),
+                                          std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+        for (const std::int64_t v : {power - 1, power, power + 1}) {
+            integers.push_back(v);
+            integers.push_back(-v);
+        }
+    }
+    for (const std::int64_t v : integers) {
         std::string out;
-        appendNumber(out, static_cast<double>(i));
-        ASSERT_EQ(out, general(static_cast<double>(i))) << i;
+        appendNumber(out, v);
+        EXPECT_EQ(out, general(v)) << v;
     }
     for (const float v : {-0.0F, 100000.0F, -100000.0F, 1e6F, 0.25F, -0.75F}) {
         std::string out;
         appendNumber(out, v);
         EXPECT_EQ(out, general(v)) << v;
     }
+}
+
+// A frame line's numbers are kept as text from the line before when unchanged: every line must
+// still read as the writer's first would. Two levels written in turns change every number back
+// and forth: walking, a swing's angles, a thrust, jumps, deaths.
+TEST(TraceFrames, EveryLineAsAFreshWriterWritesIt) {
+    const auto text = [](std::FILE* file) {
+        std::rewind(file);
+        std::string all;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) {
+            all.append(buf, n);
+        }
+        std::fclose(file);
+        return all;
+    };
+    test::FakePictures pictures;
+    test::ScriptedRandom random;
+    random.otherwise = 0.1;
+    test::FakeWindowView window;
+    LevelState states[2];
+    Level one(levelDesign(1), states[0], pictures, random, window, 0);
+    Level three(levelDesign(3), states[1], pictures, random, window, 0);
+    std::FILE* shared = std::tmpfile();
+    ASSERT_NE(shared, nullptr);
+    std::string fresh;
+    {
+        TraceWriter writer(shared);
+        for (std::int64_t t = 10; t <= 4000; t += 10) {
+            if (t % 700 == 0) {
+                one.keyPress(kCharSwing);
+                three.keyPress(kCharJump);
+            }
+            if (t % 900 == 0) {
+                three.keyPress(kCharThrust);
+                one.keyDown(t % 1800 == 0 ? kKeyRight : kKeyLeft);
+            }
+            one.advanceTo(t);
+            three.advanceTo(t);
+            for (const auto& [n, level] : {std::pair<int, const Level*>{1, &one}, {3, &three}}) {
+                writer.frame(t, n, level->frameTicks(), *level);
+                std::FILE* alone = std::tmpfile();
+                ASSERT_NE(alone, nullptr);
+                {
+                    TraceWriter first(alone);
+                    first.frame(t, n, level->frameTicks(), *level);
+                    first.flush();
+                }
+                fresh += text(alone);
+            }
+        }
+        writer.flush();
+    }
+    const std::string written = text(shared);
+    EXPECT_NE(fresh.find("\"swingAngle\":2."), std::string::npos) << "no swing was written";
+    // Compared line by line, for a readable failure.
+    std::size_t at = 0;
+    for (std::size_t line = 1; at < fresh.size(); ++line) {
+        const std::size_t end = fresh.find('\n', at) + 1;
+        ASSERT_EQ(written.substr(at, end - at), fresh.substr(at, end - at)) << "line " << line;
+        at = end;
+    }
+    EXPECT_EQ(written.size(), fresh.size());
 }
 
 TEST(TraceNumbers, PromisedIntegersHaveNoExponentAndNoNegativeZero) {
