@@ -100,9 +100,46 @@ std::optional<QPoint> westonFrameCorner(const QWidget& window) {
     std::free(at);
     return corner;
 }
+
+// The X border of the window manager's frame, in the X server's pixels, where the window manager
+// does not say how wide its frame is (twm): Qt then finds the frame itself, its border counted
+// in, but such a window manager takes the position asked for as the inside of that border, and
+// the window would come back a border width up and left at every return. 0 under any other
+// window manager, or without X.
+int unannouncedFrameBorder(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
+        return 0;
+    }
+    const auto client = static_cast<xcb_window_t>(window.internalWinId());
+    if (!property(connection, client, internAtom(connection, "_NET_FRAME_EXTENTS")).isEmpty()) {
+        return 0;
+    }
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
+    if (tree == nullptr) {
+        return 0;
+    }
+    const xcb_window_t frame = tree->parent;
+    const bool framed = frame != tree->root;
+    std::free(tree);
+    if (!framed) {
+        return 0;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
+    const int border = geometry != nullptr ? geometry->border_width : 0;
+    std::free(geometry);
+    return border;
+}
 #else
 std::optional<QPoint> westonFrameCorner(const QWidget&) {
     return std::nullopt;
+}
+
+int unannouncedFrameBorder(const QWidget&) {
+    return 0;
 }
 #endif
 
@@ -266,7 +303,9 @@ void TitleWindow::apply(const TitleState& state) {
         if (const std::optional<QPoint> corner = westonFrameCorner(*this)) {
             leftAt_ = {.at = QPointF(*corner) / devicePixelRatioF(), .anew = true};
         } else {
-            leftAt_ = {.at = frameGeometry().topLeft(), .anew = false};
+            const double border = unannouncedFrameBorder(*this) / devicePixelRatioF();
+            leftAt_ = {.at = QPointF(frameGeometry().topLeft()) + QPointF(border, border),
+                       .anew = false};
         }
         hide();
     } else if (state.visible && !isVisible()) {

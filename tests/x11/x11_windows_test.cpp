@@ -75,8 +75,20 @@ QRect settledShownAt(const QWidget& window) {
     return shown;
 }
 
-// The real pointer drags the window by its title bar, as the player moves it: on the display
-// where the pointer is (under a Wayland compositor not the X server the game draws on).
+// xdotool on the display where the pointer is (under a Wayland compositor not the X server the
+// game draws on).
+void movePointer(const QStringList& args) {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"),
+               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), args);
+    QVERIFY(xdotool.waitForFinished(20000));
+    QCOMPARE(xdotool.exitCode(), 0);
+}
+
+// The real pointer drags the window by its title bar, as the player moves it.
 void dragBy(const QWidget& window, QPoint by) {
     const QRect client = shownAt(window);
     QStringList args{QStringLiteral("mousemove"),
@@ -93,14 +105,15 @@ void dragBy(const QWidget& window, QPoint by) {
     }
     args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
          << QStringLiteral("1");
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"),
-               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), args);
-    QVERIFY(xdotool.waitForFinished(20000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    movePointer(args);
+}
+
+// The real pointer rests over the window's client area. Where the focus follows the pointer
+// (twm), that is how the player gives it the keyboard.
+void pointInto(const QWidget& window) {
+    const QPoint centre = shownAt(window).center();
+    movePointer(
+        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
 }
 
 // Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
@@ -152,6 +165,8 @@ void checkFrameInside(QWidget& window, const char* when) {
 void X11WindowsTest::titleStaysPutAfterDefeats() {
     GameFixture f;
     QWidget& title = f.game.titleWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    pointInto(title);
     QVERIFY(QTest::qWaitForWindowActive(&title));
     // Widened and dragged by the player, away from where the window manager put it.
     f.game.titleWindow().button(TitleButton::Command3)->click();
