@@ -4,6 +4,7 @@
 // left it and fits a small or high-density screen with its buttons where the pointer finds them,
 // and a maximised level shows the hero, his platform and the key on every screen.
 
+#include <xcb/xcb.h>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "content/units.h"
 #include "tests/ui/game_fixture.h"
@@ -150,14 +154,77 @@ void clickWithPointer(QPushButton& button) {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
 }
 
-// The whole frame, title bar and borders included, where the screen has room for windows.
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_connection_t* xConnection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The outside of the window manager's frame around the window, its X border included, as the X
+// server has it: in its own pixels, whatever Qt makes of them at a fractional scale.
+QRect outerFrame(const QWidget& window) {
+    xcb_connection_t* c = xConnection();
+    auto frame = static_cast<xcb_window_t>(window.winId());
+    for (;;) {
+        XReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr), &std::free);
+        if (!tree) {
+            return {};
+        }
+        if (tree->parent == tree->root) {
+            break;
+        }
+        frame = tree->parent;
+    }
+    XReply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr), &std::free);
+    if (!g) {
+        return {};
+    }
+    return {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+}
+
+// Where the window manager has room for windows, in the X server's pixels: the work area it
+// announces, or the whole screen.
+QRect workArea() {
+    xcb_connection_t* c = xConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char* name = "_NET_WORKAREA";
+    XReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr),
+        &std::free);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        XReply<xcb_get_property_reply_t> area(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+            &std::free);
+        if (area && xcb_get_property_value_length(area.get()) == 16) {
+            const auto* v = static_cast<const quint32*>(xcb_get_property_value(area.get()));
+            return QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                         static_cast<int>(v[3]));
+        }
+    }
+    XReply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr), &std::free);
+    return g ? QRect(0, 0, g->width, g->height) : QRect();
+}
+
+// The whole frame, title bar and borders included, where the screen has room for windows: as Qt
+// sees it and, pixel for pixel, as the X server has it.
 void checkFrameInside(QWidget& window, const char* when) {
     const QRect frame = settledFrame(window);
     const QRect room = window.screen()->availableGeometry();
-    qInfo("%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f", when, frame.x(), frame.y(),
-          frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height(),
-          static_cast<TitleWindow&>(window).scale());
+    const QRect outer = outerFrame(window);
+    const QRect area = workArea();
+    qInfo(
+        "%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f; on the X server %d,%d %dx%d in "
+        "%d,%d %dx%d",
+        when, frame.x(), frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(),
+        room.height(), static_cast<TitleWindow&>(window).scale(), outer.x(), outer.y(),
+        outer.width(), outer.height(), area.x(), area.y(), area.width(), area.height());
     QVERIFY(room.contains(frame));
+    QVERIFY(area.contains(outer));
 }
 
 }  // namespace
