@@ -12,9 +12,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "content/units.h"
 #include "tests/ui/game_fixture.h"
@@ -330,22 +332,26 @@ void X11WindowsTest::levelFitsTheScreen() {
     QCOMPARE(f.game.flow().levelState(1).airborne, 0);
     QCOMPARE(f.boxes.seen.size(), 0);
 
-    const QRect screen = window->screen()->geometry();
-    const QRect client(window->mapToGlobal(QPoint(0, 0)), window->size());
-    qInfo("screen %dx%d, client area %d,%d %dx%d, scene scale %.4f", screen.width(),
-          screen.height(), client.x(), client.y(), client.width(), client.height(),
-          window->sceneScale());
-    QVERIFY(screen.contains(client));
+    // The client area where the X server has it, in its own pixels: at a fractional scale Qt's
+    // logical pixels are rounded from them.
+    const QRect client = settledShownAt(*window);
+    const QRect area = workArea();
+    const double ratio = window->devicePixelRatioF();
     const double scale = window->sceneScale();
-    const bool fits = client.width() >= 1012 && client.height() >= 704;
+    const bool fits = client.width() >= 1012 * ratio && client.height() >= 704 * ratio;
     QCOMPARE(scale == 1.0, fits);
+    qInfo("work area %dx%d, client area %d,%d %dx%d (%dx%d logical), scene scale %.4f",
+          area.width(), area.height(), client.x(), client.y(), client.width(), client.height(),
+          window->width(), window->height(), scale);
+    QVERIFY(area.contains(client));
 
     // The objects as drawn on the screen: their scene boxes times the scale, in the client area.
     const QImage shown = window->screen()->grabWindow(0).toImage();
     const auto onScreen = [&](const Rect& r) {
-        return QRectF(client.x() + r.left / kTwipsPerPixel * scale,
-                      client.y() + r.top / kTwipsPerPixel * scale, r.width / kTwipsPerPixel * scale,
-                      r.height / kTwipsPerPixel * scale);
+        const double by = scale * ratio / kTwipsPerPixel;
+        return QRectF(client.x() + r.left * by, client.y() + r.top * by, r.width * by,
+                      r.height * by)
+            .normalized();
     };
     const QRectF hero = onScreen(scene.image1.box);
     const QRectF key = onScreen(scene.key.box);
@@ -359,8 +365,27 @@ void X11WindowsTest::levelFitsTheScreen() {
     // The platform he stands on: its top, where he stands, and its whole width.
     QVERIFY(visible.contains(QRectF(platform.topLeft(), QSizeF(platform.width(), 1))));
     // And the screen shows it there: black under the hero's feet.
-    const QPoint underFeet(qRound(hero.center().x()), qRound(platform.top() + 2));
+    const QPoint underFeet(qRound(hero.center().x()), qRound(platform.top() + 2 * ratio));
     QCOMPARE(QColor(shown.pixel(underFeet)), QColor(Qt::black));
+
+    // Every object of the scene that the designed window shows lies inside the client area,
+    // device pixel for device pixel: nothing cut at an edge.
+    const Rect designed{0, 0, 1012 * kTwipsPerPixel, 704 * kTwipsPerPixel};
+    const QRectF shownScene = onScreen(designed);
+    std::vector<Rect> boxes(scene.platforms.begin(), scene.platforms.end());
+    for (const Image& image : scene.blib) {
+        boxes.push_back(image.box);
+    }
+    boxes.push_back(scene.key.box);
+    boxes.push_back(scene.image1.box);
+    QRectF reach;
+    for (const Rect& r : boxes) {
+        reach |= onScreen(r).intersected(shownScene);
+    }
+    qInfo("the scene's objects reach %.2f,%.2f-%.2f,%.2f", reach.left(), reach.top(), reach.right(),
+          reach.bottom());
+    // (Beyond the rounding of the arithmetic that places them.)
+    QVERIFY(visible.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(reach));
 
     // The fall limit is the bottom of what is seen, in the scene's units.
     const FrameGeometry frame = window->frameInSceneUnits();
