@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # with_x11.sh [--wm openbox|xfwm4|fluxbox|icewm|twm|weston] WIDTHxHEIGHT COMMAND [ARGS...]
 # Runs the command on a private X server of that screen size with a window manager, as a player's
-# desktop would be, and ends them all afterwards. openbox, xfwm4, fluxbox and icewm run on Xvfb;
+# desktop would be, and ends them all afterwards. openbox, xfwm4, fluxbox, icewm, twm run on Xvfb;
 # weston is a Wayland compositor drawn on Xvfb, whose own X window manager runs its Xwayland: the
 # command gets Xwayland as its X server, and DOVAVU_POINTER_DISPLAY names the display where the
 # pointer really is (Xvfb; under the others the same as DISPLAY). Every window manager runs with
