@@ -2,7 +2,8 @@
 // The game's windows on a real X server under a window manager, where the frame, the maximised
 // size and the screen's size are the window manager's: the title window stays where the player
 // left it and fits a small or high-density screen with its buttons where the pointer finds them,
-// and a maximised level shows the hero, his platform and the key on every screen.
+// and a maximised level shows the hero on his platform and its whole scene on every screen: on
+// the X server's own pixels, which Qt rounds to logical ones at a fractional scale.
 
 #include <xcb/xcb.h>
 #include <QLabel>
