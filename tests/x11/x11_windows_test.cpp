@@ -115,12 +115,26 @@ void dragBy(const QWidget& window, QPoint by) {
     movePointer(args);
 }
 
-// The real pointer rests over the window's client area. Where the focus follows the pointer
-// (twm), that is how the player gives it the keyboard.
+// The real pointer comes to rest over the window's client area, from outside it. Where the focus
+// follows the pointer (twm), that is how the player gives it the keyboard.
 void pointInto(const QWidget& window) {
-    const QPoint centre = shownAt(window).center();
-    movePointer(
-        {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+    const QPoint centre = settledShownAt(window).center();
+    movePointer({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+                 QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("mousemove"),
+                 QString::number(centre.x()), QString::number(centre.y())});
+}
+
+// Whether the window becomes active with the pointer over it, brought there again while it is
+// not: a window manager whose focus follows the pointer may miss the first crossing while it
+// still frames the window.
+bool activeUnderPointer(QWidget& window) {
+    for (int i = 0; i < 5; ++i) {
+        pointInto(window);
+        if (QTest::qWaitForWindowActive(&window, 2000)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
@@ -236,8 +250,7 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
     GameFixture f;
     QWidget& title = f.game.titleWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&title));
-    pointInto(title);
-    QVERIFY(QTest::qWaitForWindowActive(&title));
+    QVERIFY(activeUnderPointer(title));
     // Widened and dragged by the player, away from where the window manager put it.
     f.game.titleWindow().button(TitleButton::Command3)->click();
     const QRect placed = settledShownAt(title);
@@ -269,7 +282,8 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
         pressOnFocus(Qt::Key_Return);  // "KILL BLIBS"
         QVERIFY(!title.isVisible());
         loseInLevel4(f);
-        QVERIFY(QTest::qWaitForWindowActive(&title));
+        QVERIFY(QTest::qWaitForWindowExposed(&title));
+        QVERIFY(activeUnderPointer(title));
         const QRect after = settledShownAt(title);
         qInfo("title client area after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
               after.width(), after.height());
