@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # The x11 tests run under each of four window managers; the wayland ones under GNOME's compositor
 # (on a D-Bus session bus of its own) and weston.
 need_packages cmake g++ make qt6-base-dev qt6-wayland qt6-svg-dev fonts-comic-neue libgtest-dev \
-    libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox xfwm4 fluxbox icewm \
+    libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox xfwm4 fluxbox icewm twm \
     xdotool x11-utils x11-xkb-utils wmctrl pkg-config libxcb1-dev libxcb-xtest0-dev mutter weston \
     xwayland dbus reuse
 

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -133,12 +134,18 @@ FrameGeometry LevelWindow::frameInSceneUnits() const {
     return {top, twipsFromPixels(frame.height()) / scale_};
 }
 
+// At a fractional or high scale the window's logical size is rounded from its device pixels, up
+// as often as down: the scene is shrunk to the fewest device pixels the window can have, so that
+// its last rows and columns are never drawn past the window's edge.
 void LevelWindow::rescale() {
+    const qreal ratio = devicePixelRatioF();
+    const auto shown = [ratio](int logical) { return std::ceil((logical - 0.5) * ratio) / ratio; };
+    const double width = std::min<double>(this->width(), shown(this->width()));
+    const double height = std::min<double>(this->height(), shown(this->height()));
     double scale = 1.0;
     if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 &&
-        (width() < designed_.width() || height() < designed_.height())) {
-        scale = std::min(static_cast<double>(width()) / designed_.width(),
-                         static_cast<double>(height()) / designed_.height());
+        (width < designed_.width() || height < designed_.height())) {
+        scale = std::min(width / designed_.width(), height / designed_.height());
     }
     if (scale != scale_) {
         scale_ = scale;

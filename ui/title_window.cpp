@@ -100,11 +100,88 @@ std::optional<QPoint> westonFrameCorner(const QWidget& window) {
     std::free(at);
     return corner;
 }
+
+// The X border of the window manager's frame, in the X server's pixels, where the window manager
+// does not say how wide its frame is (twm): Qt then finds the frame itself, its border counted
+// in, but such a window manager takes the position asked for as the inside of that border, and
+// the window would come back a border width up and left at every return. 0 under any other
+// window manager, or without X.
+int unannouncedFrameBorder(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
+        return 0;
+    }
+    const auto client = static_cast<xcb_window_t>(window.internalWinId());
+    if (!property(connection, client, internAtom(connection, "_NET_FRAME_EXTENTS")).isEmpty()) {
+        return 0;
+    }
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
+    if (tree == nullptr) {
+        return 0;
+    }
+    const xcb_window_t frame = tree->parent;
+    const bool framed = frame != tree->root;
+    std::free(tree);
+    if (!framed) {
+        return 0;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
+    const int border = geometry != nullptr ? geometry->border_width : 0;
+    std::free(geometry);
+    return border;
+}
 #else
 std::optional<QPoint> westonFrameCorner(const QWidget&) {
     return std::nullopt;
 }
+
+int unannouncedFrameBorder(const QWidget&) {
+    return 0;
+}
 #endif
+
+// At a fractional scale Qt asks the X window manager to size a window in steps of the scale
+// rounded to whole device pixels (2 at 1.5: no step of logical pixels is 1 device pixel there),
+// so the window manager rounds a size between two steps to one of them, maybe the larger one,
+// past the screen. Whether a logical size lies on such a step.
+bool onSizeStep(int logical, qreal ratio) {
+    const int step = qRound(ratio);
+    return step <= 1 || qRound(logical * ratio) % step == 0;
+}
+
+// The least logical size from this one up that lies on a step: a step or two at most.
+int upToSizeStep(int logical, qreal ratio) {
+    int n = logical;
+    while (!onSizeStep(n, ratio) && n < logical + 8) {
+        ++n;
+    }
+    return n;
+}
+
+// Qt gives the screen's room and the frame in logical pixels, each rounded from the device's: the
+// fewest device pixels a room can be, and the most a frame's side can be.
+int fewestDevicePixels(int logical, qreal ratio) {
+    return static_cast<int>(std::ceil((logical - 0.5) * ratio));
+}
+
+int mostDevicePixels(int logical, qreal ratio) {
+    return logical <= 0 ? 0 : static_cast<int>(std::ceil((logical + 0.5) * ratio)) - 1;
+}
+
+// The largest logical size of a client area, on a size step, whose device pixels and those of the
+// frame's two sides around it surely fit the room.
+int mostClientPixels(int room, int before, int after, qreal ratio) {
+    const int device = fewestDevicePixels(room, ratio) - mostDevicePixels(before, ratio) -
+                       mostDevicePixels(after, ratio);
+    int n = static_cast<int>(device / ratio);
+    while (n > 1 && (qRound(n * ratio) > device || !onSizeStep(n, ratio))) {
+        --n;
+    }
+    return n;
+}
 
 // A control's designed place in logical pixels, on a window drawn at the given scale.
 QRect pixelBox(const TwipsBox& b, double scale) {
@@ -266,7 +343,9 @@ void TitleWindow::apply(const TitleState& state) {
         if (const std::optional<QPoint> corner = westonFrameCorner(*this)) {
             leftAt_ = {.at = QPointF(*corner) / devicePixelRatioF(), .anew = true};
         } else {
-            leftAt_ = {.at = frameGeometry().topLeft(), .anew = false};
+            const double border = unannouncedFrameBorder(*this) / devicePixelRatioF();
+            leftAt_ = {.at = QPointF(frameGeometry().topLeft()) + QPointF(border, border),
+                       .anew = false};
         }
         hide();
     } else if (state.visible && !isVisible()) {
@@ -295,10 +374,8 @@ void TitleWindow::widen() {
     showControls();
     widened_ = true;
     fitScreen();
-    const int frame = frameGeometry().width() - width();
-    const int width = static_cast<int>(
-        std::lround((pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame) * scale_));
-    resize(width, scale_ < 1 ? designedSize().height() : height());
+    const QSize designed = designedSize();
+    resize(designed.width(), scale_ < 1 ? designed.height() : height());
 }
 
 // Every control at its designed place, drawn at the window's scale.
@@ -318,13 +395,16 @@ void TitleWindow::placeControls() {
     image2_->setGeometry(pixelBox(layout.image2, scale_));
 }
 
-// The designed client area at the window's scale: the widened one once widened.
+// The designed client area at the window's scale, the widened one once widened, on the window
+// manager's size steps: never smaller than the controls drawn at that scale.
 QSize TitleWindow::designedSize() const {
     const int frame = frameGeometry().width() - width();
     const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame
                                   : pixelsFromTwips(kTitleLayout.clientWidth);
-    return {static_cast<int>(std::lround(width * scale_)),
-            static_cast<int>(std::lround(pixelsFromTwips(kTitleLayout.clientHeight) * scale_))};
+    const double height = pixelsFromTwips(kTitleLayout.clientHeight);
+    const qreal ratio = devicePixelRatioF();
+    return {upToSizeStep(static_cast<int>(std::lround(width * scale_)), ratio),
+            upToSizeStep(static_cast<int>(std::lround(height * scale_)), ratio)};
 }
 
 // On a screen too small for the window (a small or a high-density one, panels taken off), its
@@ -339,9 +419,14 @@ void TitleWindow::fitScreen() {
     const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame.width()
                                   : pixelsFromTwips(kTitleLayout.clientWidth);
     const double height = pixelsFromTwips(kTitleLayout.clientHeight);
-    const double scale = std::clamp(
-        std::min((room.width() - frame.width()) / width, (room.height() - frame.height()) / height),
-        0.1, 1.0);
+    // The largest client area that the window manager keeps as it is and the room holds with
+    // its frame, device pixel for device pixel.
+    const QMargins sides = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const qreal ratio = devicePixelRatioF();
+    const QSize most(mostClientPixels(room.width(), sides.left(), sides.right(), ratio),
+                     mostClientPixels(room.height(), sides.top(), sides.bottom(), ratio));
+    const double scale =
+        std::clamp(std::min(most.width() / width, most.height() / height), 0.1, 1.0);
     if (scale == scale_) {
         return;
     }

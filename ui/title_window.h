@@ -90,8 +90,8 @@ class TitleWindow : public QWidget {
     QPushButton* command2_;
     QPushButton* command3_;
     DesignPicture* image2_;
-    // Where the window goes back to when it is shown again: the frame's corner, or, where the
-    // window manager only takes a position for a window made anew, that window's.
+    // Where the window goes back to when it is shown again: the frame's corner as the window
+    // manager takes it, or, where it only takes a position for a window made anew, that window's.
     struct Place {
         QPointF at;
         bool anew = false;

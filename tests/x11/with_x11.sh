@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# with_x11.sh [--wm openbox|xfwm4|fluxbox|icewm|weston] WIDTHxHEIGHT COMMAND [ARGS...]
+# with_x11.sh [--wm openbox|xfwm4|fluxbox|icewm|twm|weston] WIDTHxHEIGHT COMMAND [ARGS...]
 # Runs the command on a private X server of that screen size with a window manager, as a player's
-# desktop would be, and ends them all afterwards. openbox, xfwm4, fluxbox and icewm run on Xvfb;
+# desktop would be, and ends them all afterwards. openbox, xfwm4, fluxbox, icewm, twm run on Xvfb;
 # weston is a Wayland compositor drawn on Xvfb, whose own X window manager runs its Xwayland: the
 # command gets Xwayland as its X server, and DOVAVU_POINTER_DISPLAY names the display where the
 # pointer really is (Xvfb; under the others the same as DISPLAY). Every window manager runs with
@@ -27,7 +27,7 @@ need() {
     done
 }
 case $wm in
-    openbox | fluxbox | icewm) need "$wm" ;;
+    openbox | fluxbox | icewm | twm) need "$wm" ;;
     xfwm4) need xfwm4 dbus-daemon ;;
     weston) need weston Xwayland ;;
     *) echo "with_x11.sh: no such window manager: $wm" >&2 && exit 2 ;;
@@ -69,6 +69,8 @@ ready() {
 # itself: no stale property of a window manager that has gone.
 wm_ready() {
     local id
+    # twm names no check window; its icon manager is made once it manages the screen.
+    [ "$wm" = twm ] && { xwininfo -root -tree | grep -q '"TWM Icon Manager"'; return; }
     id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
     [ -n "$id" ] &&
         xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $id\$"
@@ -99,6 +101,12 @@ case $wm in
     openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
     fluxbox) fluxbox -rc "$work/fluxbox-init" >"$work/wm.log" 2>&1 & ;;
     icewm) ICEWM_PRIVCFG=$work/icewm icewm >"$work/wm.log" 2>&1 & ;;
+    # twm's stock settings, but placing new windows itself instead of asking the pointer, and
+    # moving the window itself, not an outline for which it holds the whole server.
+    twm)
+        { cat /etc/X11/twm/system.twmrc && printf 'RandomPlacement\nOpaqueMove\n'; } >"$work/twmrc"
+        twm -f "$work/twmrc" >"$work/wm.log" 2>&1 &
+        ;;
     xfwm4)
         # xfwm4 reads its settings over D-Bus: a session bus of its own, or it would start one
         # that outlives the test. No compositor (Xvfb has no GL) and no session manager.

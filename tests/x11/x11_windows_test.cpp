@@ -2,8 +2,10 @@
 // The game's windows on a real X server under a window manager, where the frame, the maximised
 // size and the screen's size are the window manager's: the title window stays where the player
 // left it and fits a small or high-density screen with its buttons where the pointer finds them,
-// and a maximised level shows the hero, his platform and the key on every screen.
+// and a maximised level shows the hero on his platform and its whole scene on every screen: on
+// the X server's own pixels, which Qt rounds to logical ones at a fractional scale.
 
+#include <xcb/xcb.h>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -11,6 +13,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "content/units.h"
 #include "tests/ui/game_fixture.h"
@@ -75,8 +82,20 @@ QRect settledShownAt(const QWidget& window) {
     return shown;
 }
 
-// The real pointer drags the window by its title bar, as the player moves it: on the display
-// where the pointer is (under a Wayland compositor not the X server the game draws on).
+// xdotool on the display where the pointer is (under a Wayland compositor not the X server the
+// game draws on).
+void movePointer(const QStringList& args) {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"),
+               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"), args);
+    QVERIFY(xdotool.waitForFinished(20000));
+    QCOMPARE(xdotool.exitCode(), 0);
+}
+
+// The real pointer drags the window by its title bar, as the player moves it.
 void dragBy(const QWidget& window, QPoint by) {
     const QRect client = shownAt(window);
     QStringList args{QStringLiteral("mousemove"),
@@ -93,14 +112,29 @@ void dragBy(const QWidget& window, QPoint by) {
     }
     args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
          << QStringLiteral("1");
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"),
-               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), args);
-    QVERIFY(xdotool.waitForFinished(20000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    movePointer(args);
+}
+
+// The real pointer comes to rest over the window's client area, from outside it. Where the focus
+// follows the pointer (twm), that is how the player gives it the keyboard.
+void pointInto(const QWidget& window) {
+    const QPoint centre = settledShownAt(window).center();
+    movePointer({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+                 QStringLiteral("sleep"), QStringLiteral("0.05"), QStringLiteral("mousemove"),
+                 QString::number(centre.x()), QString::number(centre.y())});
+}
+
+// Whether the window becomes active with the pointer over it, brought there again while it is
+// not: a window manager whose focus follows the pointer may miss the first crossing while it
+// still frames the window.
+bool activeUnderPointer(QWidget& window) {
+    for (int i = 0; i < 5; ++i) {
+        pointInto(window);
+        if (QTest::qWaitForWindowActive(&window, 2000)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
@@ -137,14 +171,77 @@ void clickWithPointer(QPushButton& button) {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
 }
 
-// The whole frame, title bar and borders included, where the screen has room for windows.
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_connection_t* xConnection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// The outside of the window manager's frame around the window, its X border included, as the X
+// server has it: in its own pixels, whatever Qt makes of them at a fractional scale.
+QRect outerFrame(const QWidget& window) {
+    xcb_connection_t* c = xConnection();
+    auto frame = static_cast<xcb_window_t>(window.winId());
+    for (;;) {
+        XReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr), &std::free);
+        if (!tree) {
+            return {};
+        }
+        if (tree->parent == tree->root) {
+            break;
+        }
+        frame = tree->parent;
+    }
+    XReply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr), &std::free);
+    if (!g) {
+        return {};
+    }
+    return {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+}
+
+// Where the window manager has room for windows, in the X server's pixels: the work area it
+// announces, or the whole screen.
+QRect workArea() {
+    xcb_connection_t* c = xConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char* name = "_NET_WORKAREA";
+    XReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr),
+        &std::free);
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        XReply<xcb_get_property_reply_t> area(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+            &std::free);
+        if (area && xcb_get_property_value_length(area.get()) == 16) {
+            const auto* v = static_cast<const quint32*>(xcb_get_property_value(area.get()));
+            return QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                         static_cast<int>(v[3]));
+        }
+    }
+    XReply<xcb_get_geometry_reply_t> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr), &std::free);
+    return g ? QRect(0, 0, g->width, g->height) : QRect();
+}
+
+// The whole frame, title bar and borders included, where the screen has room for windows: as Qt
+// sees it and, pixel for pixel, as the X server has it.
 void checkFrameInside(QWidget& window, const char* when) {
     const QRect frame = settledFrame(window);
     const QRect room = window.screen()->availableGeometry();
-    qInfo("%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f", when, frame.x(), frame.y(),
-          frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height(),
-          static_cast<TitleWindow&>(window).scale());
+    const QRect outer = outerFrame(window);
+    const QRect area = workArea();
+    qInfo(
+        "%s: frame %d,%d %dx%d in %d,%d %dx%d, drawn at %.3f; on the X server %d,%d %dx%d in "
+        "%d,%d %dx%d",
+        when, frame.x(), frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(),
+        room.height(), static_cast<TitleWindow&>(window).scale(), outer.x(), outer.y(),
+        outer.width(), outer.height(), area.x(), area.y(), area.width(), area.height());
     QVERIFY(room.contains(frame));
+    QVERIFY(area.contains(outer));
 }
 
 }  // namespace
@@ -152,7 +249,8 @@ void checkFrameInside(QWidget& window, const char* when) {
 void X11WindowsTest::titleStaysPutAfterDefeats() {
     GameFixture f;
     QWidget& title = f.game.titleWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&title));
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    QVERIFY(activeUnderPointer(title));
     // Widened and dragged by the player, away from where the window manager put it.
     f.game.titleWindow().button(TitleButton::Command3)->click();
     const QRect placed = settledShownAt(title);
@@ -184,7 +282,8 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
         pressOnFocus(Qt::Key_Return);  // "KILL BLIBS"
         QVERIFY(!title.isVisible());
         loseInLevel4(f);
-        QVERIFY(QTest::qWaitForWindowActive(&title));
+        QVERIFY(QTest::qWaitForWindowExposed(&title));
+        QVERIFY(activeUnderPointer(title));
         const QRect after = settledShownAt(title);
         qInfo("title client area after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
               after.width(), after.height());
@@ -248,22 +347,26 @@ void X11WindowsTest::levelFitsTheScreen() {
     QCOMPARE(f.game.flow().levelState(1).airborne, 0);
     QCOMPARE(f.boxes.seen.size(), 0);
 
-    const QRect screen = window->screen()->geometry();
-    const QRect client(window->mapToGlobal(QPoint(0, 0)), window->size());
-    qInfo("screen %dx%d, client area %d,%d %dx%d, scene scale %.4f", screen.width(),
-          screen.height(), client.x(), client.y(), client.width(), client.height(),
-          window->sceneScale());
-    QVERIFY(screen.contains(client));
+    // The client area where the X server has it, in its own pixels: at a fractional scale Qt's
+    // logical pixels are rounded from them.
+    const QRect client = settledShownAt(*window);
+    const QRect area = workArea();
+    const double ratio = window->devicePixelRatioF();
     const double scale = window->sceneScale();
-    const bool fits = client.width() >= 1012 && client.height() >= 704;
+    const bool fits = client.width() >= 1012 * ratio && client.height() >= 704 * ratio;
     QCOMPARE(scale == 1.0, fits);
+    qInfo("work area %dx%d, client area %d,%d %dx%d (%dx%d logical), scene scale %.4f",
+          area.width(), area.height(), client.x(), client.y(), client.width(), client.height(),
+          window->width(), window->height(), scale);
+    QVERIFY(area.contains(client));
 
     // The objects as drawn on the screen: their scene boxes times the scale, in the client area.
     const QImage shown = window->screen()->grabWindow(0).toImage();
     const auto onScreen = [&](const Rect& r) {
-        return QRectF(client.x() + r.left / kTwipsPerPixel * scale,
-                      client.y() + r.top / kTwipsPerPixel * scale, r.width / kTwipsPerPixel * scale,
-                      r.height / kTwipsPerPixel * scale);
+        const double by = scale * ratio / kTwipsPerPixel;
+        return QRectF(client.x() + r.left * by, client.y() + r.top * by, r.width * by,
+                      r.height * by)
+            .normalized();
     };
     const QRectF hero = onScreen(scene.image1.box);
     const QRectF key = onScreen(scene.key.box);
@@ -277,8 +380,27 @@ void X11WindowsTest::levelFitsTheScreen() {
     // The platform he stands on: its top, where he stands, and its whole width.
     QVERIFY(visible.contains(QRectF(platform.topLeft(), QSizeF(platform.width(), 1))));
     // And the screen shows it there: black under the hero's feet.
-    const QPoint underFeet(qRound(hero.center().x()), qRound(platform.top() + 2));
+    const QPoint underFeet(qRound(hero.center().x()), qRound(platform.top() + 2 * ratio));
     QCOMPARE(QColor(shown.pixel(underFeet)), QColor(Qt::black));
+
+    // Every object of the scene that the designed window shows lies inside the client area,
+    // device pixel for device pixel: nothing cut at an edge.
+    const Rect designed{0, 0, 1012 * kTwipsPerPixel, 704 * kTwipsPerPixel};
+    const QRectF shownScene = onScreen(designed);
+    std::vector<Rect> boxes(scene.platforms.begin(), scene.platforms.end());
+    for (const Image& image : scene.blib) {
+        boxes.push_back(image.box);
+    }
+    boxes.push_back(scene.key.box);
+    boxes.push_back(scene.image1.box);
+    QRectF reach;
+    for (const Rect& r : boxes) {
+        reach |= onScreen(r).intersected(shownScene);
+    }
+    qInfo("the scene's objects reach %.2f,%.2f-%.2f,%.2f", reach.left(), reach.top(), reach.right(),
+          reach.bottom());
+    // (Beyond the rounding of the arithmetic that places them.)
+    QVERIFY(visible.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(reach));
 
     // The fall limit is the bottom of what is seen, in the scene's units.
     const FrameGeometry frame = window->frameInSceneUnits();
