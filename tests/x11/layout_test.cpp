@@ -9,10 +9,10 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 
 #include "level/hero_motion.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
 
 namespace dovavu::test {
@@ -38,16 +38,13 @@ constexpr int kGrave = 49;
 
 // "ru" or "us dvorak": a layout and its variant.
 void setLayout(const QString& layout) {
-    QProcess setxkbmap;
     QStringList args = layout.split(u' ');
     if (args.size() == 2) {
         args.insert(1, QStringLiteral("-variant"));
     }
-    setxkbmap.start(QStringLiteral("setxkbmap"), args);
-    QVERIFY2(setxkbmap.waitForFinished(10000),
-             "setxkbmap did not run (apt-get install x11-xkb-utils)");
-    QVERIFY2(setxkbmap.exitStatus() == QProcess::NormalExit && setxkbmap.exitCode() == 0,
-             setxkbmap.readAllStandardError().constData());
+    const ProgramRun setxkbmap =
+        runProgram(QStringLiteral("setxkbmap"), args, {.timeoutMs = 20000});
+    QVERIFY2(setxkbmap.exitCode == 0, setxkbmap.err.constData());
 }
 
 // The key events that reach a window: the text Qt made of each press, by key code.

@@ -5,7 +5,6 @@
 // and a maximised level shows the hero, his platform and the key on every screen.
 
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -13,6 +12,7 @@
 #include <QWindow>
 
 #include "content/units.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
 
 namespace dovavu::test {
@@ -49,13 +49,10 @@ QRect settledFrame(QWidget& window) {
 // Where the window system has the window's client area, in its own pixels: not where Qt thinks
 // it is, which a window manager may leave Qt guessing.
 QRect shownAt(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-id"), QString::number(window.winId())});
-    if (!xwininfo.waitForFinished(10000)) {
-        return {};
-    }
-    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const ProgramRun xwininfo =
+        runProgram(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-id"), QString::number(window.winId())}, {.timeoutMs = 20000});
+    const QString out = QString::fromLocal8Bit(xwininfo.out);
     const auto value = [&out](const char* name) {
         const QRegularExpression line(QStringLiteral("%1: *(-?[0-9]+)").arg(QLatin1String(name)));
         return line.match(out).captured(1).toInt();
@@ -93,14 +90,12 @@ void dragBy(const QWidget& window, QPoint by) {
     }
     args << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
          << QStringLiteral("1");
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"),
-               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), args);
-    QVERIFY(xdotool.waitForFinished(20000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    RunOptions options{.timeoutMs = 30000};
+    options.env.insert(
+        QStringLiteral("DISPLAY"),
+        qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
+    const ProgramRun xdotool = runProgram(QStringLiteral("xdotool"), args, options);
+    QVERIFY2(xdotool.exitCode == 0, xdotool.err.constData());
 }
 
 // Wins levels 1 to 3 with "p", then lets the unsteered hero of level 4 fall out of its window.
@@ -134,7 +129,8 @@ void clickWithPointer(QPushButton& button) {
     const QStringList args{QStringLiteral("mousemove"), QString::number(qRound(centre.x() * ratio)),
                            QString::number(qRound(centre.y() * ratio)), QStringLiteral("click"),
                            QStringLiteral("1")};
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+    const ProgramRun xdotool = runProgram(QStringLiteral("xdotool"), args, {.timeoutMs = 20000});
+    QVERIFY2(xdotool.exitCode == 0, xdotool.err.constData());
 }
 
 // The whole frame, title bar and borders included, where the screen has room for windows.
