@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <cstdlib>
 
 #include "level/hero_motion.h"
 #include "tests/support/run_program.h"
@@ -74,6 +75,17 @@ void fake(std::uint8_t type, int code) {
     xcb_flush(x11->connection());
 }
 
+// Whether the X server sends the keyboard to this window. Qt may take a window for active before
+// the server has moved the keyboard to it: a key pressed then goes to the window that had it.
+bool hasKeyboard(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(
+        x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    const bool result = focus != nullptr && focus->focus == window.winId();
+    std::free(focus);
+    return result;
+}
+
 void tap(int code) {
     fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_RELEASE, code);
@@ -124,6 +136,7 @@ void LayoutTest::lettersOnEachLayout() {
     QVERIFY(window != nullptr);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
+    QTRY_VERIFY(hasKeyboard(*window));
     // The hero lands on his platform first: only there can he jump.
     const LevelState& state = f.game.flow().levelState(1);
     for (int i = 0; i < 400 && state.airborne != 0; ++i) {
