@@ -427,14 +427,15 @@ void TitleWindow::fitScreen() {
                      mostClientPixels(room.height(), sides.top(), sides.bottom(), ratio));
     const double scale =
         std::clamp(std::min(most.width() / width, most.height() / height), 0.1, 1.0);
-    if (scale == scale_) {
-        return;
+    if (scale != scale_) {
+        scale_ = scale;
+        placeControls();
+        resize(designedSize());
     }
-    scale_ = scale;
-    placeControls();
-    resize(designedSize());
     // A window first shown too big for the screen was placed partly off it: the smaller one is
-    // moved inside, title bar and all.
+    // moved inside, title bar and all. Also where the window manager places it so after the fit
+    // (icewm may answer the smaller size with its own place for the bigger one): drawn smaller,
+    // the window is kept wholly on the screen.
     if (scale_ < 1 && isVisible()) {
         const QRect area = on->availableGeometry();
         const QSize outer = designedSize() + frame;

@@ -108,21 +108,35 @@ std::unique_ptr<WindowWatch> WindowWatch::install(Handlers handlers) {
 
 // A window Qt still shows, no longer on the screen and not kept as an icon, was unmapped by
 // someone else.
-void WindowWatch::checkUnmapped(WId window) {
+bool WindowWatch::goneFromScreen(const QWidget* widget, WId window) const {
 #if DOVAVU_HAVE_XCB
-    auto* connection = static_cast<xcb_connection_t*>(connection_);
-    const QWidget* widget = this->window(window);
     if (widget == nullptr || !widget->isVisible() ||
         (widget->windowState() & Qt::WindowMinimized) != 0) {
-        return;
+        return false;
     }
+    auto* connection = static_cast<xcb_connection_t*>(connection_);
     const auto id = static_cast<xcb_window_t>(window);
-    if (!viewable(connection, id) && !iconic(connection, id, wmState_)) {
+    return !viewable(connection, id) && !iconic(connection, id, wmState_);
+#else
+    (void)widget;
+    (void)window;
+    return false;
+#endif
+}
+
+void WindowWatch::checkUnmapped(WId window) {
+    if (goneFromScreen(this->window(window), window)) {
         handlers_.gone();
     }
-#else
-    (void)window;
-#endif
+}
+
+// The game hides its own box only once it is answered, or it is a box that has already gone:
+// one Qt still shows is a box another program took off the screen.
+void WindowWatch::checkBoxUnmapped(WId window) {
+    QWidget* box = handlers_.box();
+    if (isWindow(box, window) && goneFromScreen(box, window)) {
+        handlers_.boxGone();
+    }
 }
 
 bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -137,19 +151,23 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
             // The game destroys only windows it has already let go of: one still its own was
             // destroyed by someone else.
             if (this->window(window) != nullptr) {
-                QTimer::singleShot(0, QCoreApplication::instance(), handlers_.gone);
+                QTimer::singleShot(0, &pending_, handlers_.gone);
             } else if (isWindow(handlers_.box(), window)) {
-                QTimer::singleShot(0, QCoreApplication::instance(), handlers_.boxGone);
+                QTimer::singleShot(0, &pending_, handlers_.boxGone);
             }
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const WId window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
-            // The game hides its windows itself, and a minimised window is unmapped too: only
-            // once the window manager has had time to say so is it known which this was.
+            // The game hides its windows and its boxes itself, and a minimised window is unmapped
+            // too: only once the window manager has had time to say so is it known which this
+            // was.
             if (this->window(window) != nullptr) {
-                QTimer::singleShot(kUnmapSettleMs, QCoreApplication::instance(),
+                QTimer::singleShot(kUnmapSettleMs, &pending_,
                                    [this, window] { checkUnmapped(window); });
+            } else if (isWindow(handlers_.box(), window)) {
+                QTimer::singleShot(kUnmapSettleMs, &pending_,
+                                   [this, window] { checkBoxUnmapped(window); });
             }
             break;
         }

@@ -3,10 +3,11 @@
 
 // What the X window system says of the game's windows that Qt does not act on: a window
 // destroyed or unmapped by another program (Qt never learns that it is gone, and the game would
-// run on with nothing on the screen), and a message box destroyed by another program (the game
-// would wait for an answer that cannot come).
+// run on with nothing on the screen), and a message box destroyed or unmapped by another program
+// (the game would wait for an answer that cannot come).
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 #include <QWindow>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,8 @@ class WindowWatch final : public QAbstractNativeEventFilter {
         std::function<QWidget*()> box;
         // One of the game's windows went away behind Qt's back.
         std::function<void()> gone;
-        // The message box went away behind Qt's back: that counts as its OK.
+        // The message box went away behind Qt's back (destroyed, or unmapped and not minimised):
+        // that counts as its OK.
         std::function<void()> boxGone;
     };
 
@@ -40,9 +42,14 @@ class WindowWatch final : public QAbstractNativeEventFilter {
 
   private:
     void checkUnmapped(WId window);
+    void checkBoxUnmapped(WId window);
+    bool goneFromScreen(const QWidget* widget, WId window) const;
     QWidget* window(WId id) const;
 
     Handlers handlers_;
+    // What the watch has yet to do runs in this one's name, and goes with the watch: nothing of
+    // it runs once the game that owns it has gone.
+    QObject pending_;
     void* connection_ = nullptr;  // the X connection
     std::uint32_t wmState_ = 0;   // WM_STATE
 };

@@ -12,9 +12,7 @@ sim=$2
 keys=$3
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
-for tool in mutter dbus-daemon; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install mutter dbus)"
-done
+installed mutter dbus-daemon
 
 # A session bus of the test's own: the remote desktop lives on it, and dies with it.
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
@@ -152,7 +150,7 @@ if grep -E '^[0-9]+ frame ' "$work/recording.txt" | grep -Ev '^[0-9]+ frame 0 ';
 fi
 grep -Fq '"event":"open","level":2' "$work/game.jsonl" || fail "the game's trace never opens level 2"
 
-"$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
+limited "$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
     fail "the simulator failed: $(cat "$work/sim.err")"
 lines=$(wc -l <"$work/game.jsonl")
 events=$(grep -vc '^#' "$work/recording.txt")

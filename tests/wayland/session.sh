@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the Wayland tests: a private runtime folder, a compositor of the test's own on a
-# socket there, and every process the test starts ended when it ends, however it ends. A test
-# is skipped (exit 77) only where its compositor cannot start.
+# socket there, every process the test starts ended when it ends, however it ends, and every
+# program it runs to its end limited in time (limited). A test is skipped (exit 77) where its
+# compositor (or the D-Bus it runs on) is not installed or cannot start.
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
@@ -21,6 +22,7 @@ fail() {
 
 # Ends what the test started, newest first, and keeps the files where DOVAVU_KEEP says.
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limited.sh"
 finish() {
     end_processes
     if [ -n "${DOVAVU_KEEP:-}" ]; then
@@ -77,12 +79,22 @@ fi
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
+# installed TOOL...: each is installed, or the test is skipped.
+installed() {
+    local tool
+    for tool; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (tools/test.sh installs it)"
+    done
+}
+
 # start_compositor WHICH SOCKET LOG COMMAND...: starts the compositor WHICH by COMMAND, waits
-# for its socket in the runtime folder and exports WAYLAND_DISPLAY. A compositor that ends, or
-# makes no socket within a minute, cannot start here: the test is skipped, with what it said.
+# for its socket in the runtime folder and exports WAYLAND_DISPLAY. A compositor that is not
+# installed, ends, or makes no socket within a minute, cannot start here: the test is skipped,
+# with what it said.
 start_compositor() {
     local which=$1 socket=$2 log=$3
     shift 3
+    installed "$which"
     "$@" >"$log" 2>&1 &
     compositor=$!
     pids+=("$compositor")

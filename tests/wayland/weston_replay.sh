@@ -9,7 +9,6 @@ game=$1
 sim=$2
 source "$(dirname "${BASH_SOURCE[0]}")/session.sh"
 
-command -v weston >/dev/null || skip "weston is not installed (apt-get install weston)"
 start_compositor weston dovavu-test "$work/weston.log" env HOME="$work" weston \
     --backend=headless-backend.so --socket=dovavu-test --width=1280 --height=800 \
     --idle-time=0 --no-config
@@ -62,7 +61,7 @@ for caption in 'Dovavu!' ' '; do
         fail "weston configured no toplevel captioned \"$caption\"; the game said: $(said)"
 done
 
-"$sim" "$work/play.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
+limited "$sim" "$work/play.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
     fail "the simulator failed: $(cat "$work/sim.err")"
 grep -Fq '"event":"open","level":2' "$work/sim.jsonl" || fail "the script never reaches level 2"
 lines=$(wc -l <"$work/game.jsonl")

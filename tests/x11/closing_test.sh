@@ -9,10 +9,11 @@ failures=0
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limited.sh"
 
 # The newest visible window with exactly this caption.
 window() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1
+    limited xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1
 }
 
 # Waits up to 30 s (a start under heavy load is slow) for a window of this caption to show.
@@ -33,8 +34,8 @@ wait_window() {
 # Waits up to 20 s for the window to have the keyboard, asking for it once.
 wait_active() {
     local end=$((SECONDS + 20))
-    xdotool windowactivate "$1" 2>/dev/null
-    while [ "$(xdotool getactivewindow 2>/dev/null)" != "$1" ]; do
+    limited xdotool windowactivate "$1" 2>/dev/null
+    while [ "$(limited xdotool getactivewindow 2>/dev/null)" != "$1" ]; do
         if ! kill -0 "$pid" 2>/dev/null || [ $SECONDS -ge $end ]; then
             return 1
         fi
@@ -45,10 +46,10 @@ wait_active() {
 # The frame's close button: openbox's stock theme puts it at the right end of the title bar.
 click_close() {
     local x y w
-    x=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-    y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-    w=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p')
-    xdotool mousemove $((x + w - 11)) $((y - 10)) click 1
+    x=$(limited xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(limited xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(limited xwininfo -id "$1" | sed -n 's/.*Width: *//p')
+    limited xdotool mousemove $((x + w - 11)) $((y - 10)) click 1
 }
 
 start_game() {
@@ -60,9 +61,9 @@ start_game() {
 # Enter twice on the title window: level 1 is open and has the keyboard.
 to_level() {
     wait_active "$title" || return 1
-    xdotool key Return
+    limited xdotool key Return
     sleep 0.2
-    xdotool key Return
+    limited xdotool key Return
     level=$(wait_window ' ') || return 1
     wait_active "$level"
 }
@@ -70,7 +71,7 @@ to_level() {
 # "p" on level 1: its victory message is open.
 to_message_box() {
     to_level || return 1
-    xdotool key p
+    limited xdotool key p
     local end=$((SECONDS + 20))
     while [ $SECONDS -lt $end ]; do
         box=$(window 'Dovavu!')
@@ -125,12 +126,12 @@ run() {
 }
 
 title_close_button() { start_game && click_close "$title"; }
-title_destroyed() { start_game && xdotool windowclose "$title"; }
-level_alt_f4() { start_game && to_level && xdotool key alt+F4; }
-level_destroyed() { start_game && to_level && xdotool windowclose "$level"; }
+title_destroyed() { start_game && limited xdotool windowclose "$title"; }
+level_alt_f4() { start_game && to_level && limited xdotool key alt+F4; }
+level_destroyed() { start_game && to_level && limited xdotool windowclose "$level"; }
 close_button_while_box_open() { start_game && to_message_box && click_close "$level"; }
-close_request_while_box_open() { start_game && to_message_box && wmctrl -i -c "$level"; }
-destroyed_while_box_open() { start_game && to_message_box && xdotool windowclose "$level"; }
+close_request_while_box_open() { start_game && to_message_box && limited wmctrl -i -c "$level"; }
+destroyed_while_box_open() { start_game && to_message_box && limited xdotool windowclose "$level"; }
 
 run "title window's close button" title_close_button
 run "title window destroyed by another program" title_destroyed

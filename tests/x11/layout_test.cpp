@@ -9,10 +9,11 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
+#include <cstdlib>
 
 #include "level/hero_motion.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
 
 namespace dovavu::test {
@@ -38,16 +39,13 @@ constexpr int kGrave = 49;
 
 // "ru" or "us dvorak": a layout and its variant.
 void setLayout(const QString& layout) {
-    QProcess setxkbmap;
     QStringList args = layout.split(u' ');
     if (args.size() == 2) {
         args.insert(1, QStringLiteral("-variant"));
     }
-    setxkbmap.start(QStringLiteral("setxkbmap"), args);
-    QVERIFY2(setxkbmap.waitForFinished(10000),
-             "setxkbmap did not run (apt-get install x11-xkb-utils)");
-    QVERIFY2(setxkbmap.exitStatus() == QProcess::NormalExit && setxkbmap.exitCode() == 0,
-             setxkbmap.readAllStandardError().constData());
+    const ProgramRun setxkbmap =
+        runProgram(QStringLiteral("setxkbmap"), args, {.timeoutMs = 20000});
+    QVERIFY2(setxkbmap.exitCode == 0, setxkbmap.err.constData());
 }
 
 // The key events that reach a window: the text Qt made of each press, by key code.
@@ -75,6 +73,17 @@ void fake(std::uint8_t type, int code) {
     xcb_test_fake_input(x11->connection(), type, static_cast<std::uint8_t>(code), XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
     xcb_flush(x11->connection());
+}
+
+// Whether the X server sends the keyboard to this window. Qt may take a window for active before
+// the server has moved the keyboard to it: a key pressed then goes to the window that had it.
+bool hasKeyboard(const QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(
+        x11->connection(), xcb_get_input_focus(x11->connection()), nullptr);
+    const bool result = focus != nullptr && focus->focus == window.winId();
+    std::free(focus);
+    return result;
 }
 
 void tap(int code) {
@@ -144,6 +153,7 @@ void LayoutTest::lettersOnEachLayout() {
     QVERIFY(window != nullptr);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
+    QTRY_VERIFY(hasKeyboard(*window));
     // The hero lands on his platform first: only there can he jump.
     const LevelState& state = f.game.flow().levelState(1);
     for (int i = 0; i < 400 && state.airborne != 0; ++i) {

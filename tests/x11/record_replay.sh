@@ -6,6 +6,9 @@
 #   random        random keys for DOVAVU_PLAY_SECONDS (default 30), then the windows closed
 #   victory-box   level 1 won with "p" and its window closed while the victory box is open: the
 #                 recording ends with "quit message", the replay inside that box
+#   box-unmapped  level 1 won with "p" and the victory box unmapped by another program: that
+#                 counts as its OK, level 2 opens and is closed with Alt+F4
+#   box-destroyed the same with the victory box destroyed by another program
 #   sigterm       level 1 walked and jumped in, the game ended by SIGTERM meanwhile
 #   minimised     level 1 minimised for 2 s and brought back: its clock goes on only while shown
 # Each ends the game with status 0. DOVAVU_KEEP names a folder to keep the recording and the
@@ -29,6 +32,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limited.sh"
 
 fail() {
     echo "FAILED: $play: $*"
@@ -50,14 +54,14 @@ poll() {
 
 # The newest visible window with exactly this caption.
 window() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1
+    limited xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1
 }
 found() {
     hit=$(window "$1")
     [ -n "$hit" ]
 }
 active() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+    [ "$(limited xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
 # Starts the game in an empty folder (so it takes the build tree's pictures) and waits for its
@@ -77,15 +81,15 @@ start_game() {
         launch || fail "the title window did not show within 30 s, twice: $(cat "$work/game.out")"
     fi
     title=$hit
-    xdotool windowactivate "$title" 2>/dev/null
+    limited xdotool windowactivate "$title" 2>/dev/null
     poll 20 active "$title" || fail "the title window did not get the keyboard"
 }
 
 # Enter tells the story, Enter again starts level 1, which then has the keyboard.
 to_level() {
-    xdotool key Return
+    limited xdotool key Return
     sleep 0.2
-    xdotool key Return
+    limited xdotool key Return
     poll 30 found ' ' || fail "level 1 did not open: $(cat "$work/game.out")"
     level=$hit
     poll 20 active "$level" || fail "level 1 did not get the keyboard"
@@ -120,48 +124,67 @@ play_random() {
         case $key in
             Left | Right)
                 # Held long enough for the auto-repeat to start now and then.
-                xdotool keydown "$key"
+                limited xdotool keydown "$key"
                 sleep "0.$((RANDOM % 8))"
-                xdotool keyup "$key" ;;
-            Return) [ $((RANDOM % 2)) -eq 0 ] && xdotool key Return ;;
-            *) xdotool key "$key" ;;
+                limited xdotool keyup "$key" ;;
+            Return) [ $((RANDOM % 2)) -eq 0 ] && limited xdotool key Return ;;
+            *) limited xdotool key "$key" ;;
         esac
         sleep "0.0$((RANDOM % 10))"
     done
     # Closed as a player does: a message box first, then the window.
     for _ in 1 2 3 4 5; do
         kill -0 "$game_pid" 2>/dev/null || break
-        xdotool key Return
+        limited xdotool key Return
         sleep 0.5
-        xdotool key alt+F4
+        limited xdotool key alt+F4
         sleep 1
     done
     expect_end
     last_event | grep -Eq '^[0-9]+ quit$' || fail "the recording ends with: $(last_event)"
 }
 
-play_victory_box() {
+# "p" on level 1: its victory box is open, and is $box.
+to_victory_box() {
     to_level
     sleep 0.5
-    xdotool key p
+    limited xdotool key p
     box_open() { found 'Dovavu!' && [ "$hit" != "$title" ]; }
     poll 30 box_open || fail "no victory box opened"
+    box=$hit
+}
+
+play_victory_box() {
+    to_victory_box
     # The window manager's close request to the level window under the box.
-    wmctrl -i -c "$level"
+    limited wmctrl -i -c "$level"
     expect_end
     last_event | grep -Eq '^[0-9]+ quit message$' || fail "the recording ends with: $(last_event)"
     grep -q '"event":"message","text":"You have won this battle' "$work/game.jsonl" ||
         fail "the game traced no victory message"
 }
 
+# The box taken away by another program (xdotool windowunmap or windowclose): level 2 opens as
+# after an OK, with the keyboard.
+play_box_gone() {
+    to_victory_box
+    limited xdotool "$1" "$box"
+    level2() { found ' ' && [ "$hit" != "$level" ] && active "$hit"; }
+    poll 30 level2 || fail "level 2 did not open with the keyboard after the box went"
+    limited xdotool key alt+F4
+    expect_end
+    last_event | grep -Eq '^[0-9]+ quit$' || fail "the recording ends with: $(last_event)"
+    grep -q '"event":"open","level":2' "$work/game.jsonl" || fail "the game traced no level 2"
+}
+
 play_sigterm() {
     to_level
-    xdotool keydown Right
+    limited xdotool keydown Right
     sleep 0.7
-    xdotool key v
+    limited xdotool key v
     sleep 0.5
     kill -TERM "$game_pid"
-    xdotool keyup Right
+    limited xdotool keyup Right
     expect_end
     last_event | grep -Eq '^[0-9]+ quit$' || fail "the recording ends with: $(last_event)"
 }
@@ -175,18 +198,18 @@ play_minimised() {
     to_level
     sleep 1
     local shown hidden_at
-    xdotool windowminimize --sync "$level"
+    limited xdotool windowminimize --sync "$level"
     shown=$(ms_since "$level_shown")
     hidden_at=$(date +%s%N)
     sleep 2
-    xdotool windowactivate --sync "$level" 2>/dev/null
+    limited xdotool windowactivate --sync "$level" 2>/dev/null
     poll 20 active "$level" || fail "level 1 did not come back"
     local back_at hidden
     back_at=$(date +%s%N)
     hidden=$((($(date +%s%N) - hidden_at) / 1000000))
     sleep 1
     shown=$((shown + $(ms_since "$back_at")))
-    xdotool key alt+F4
+    limited xdotool key alt+F4
     expect_end
     # Every frame tick moves the level's clock on by 10 ms.
     local ticks
@@ -203,12 +226,14 @@ start_game
 case $play in
     random) play_random ;;
     victory-box) play_victory_box ;;
+    box-unmapped) play_box_gone windowunmap ;;
+    box-destroyed) play_box_gone windowclose ;;
     sigterm) play_sigterm ;;
     minimised) play_minimised ;;
     *) fail "no such play" ;;
 esac
 
-"$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
+limited "$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
     fail "the simulator failed: $(cat "$work/sim.err")"
 lines=$(wc -l <"$work/game.jsonl")
 events=$(grep -vc '^#' "$work/recording.txt")

@@ -6,8 +6,10 @@
 # weston is a Wayland compositor drawn on Xvfb, whose own X window manager runs its Xwayland: the
 # command gets Xwayland as its X server, and DOVAVU_POINTER_DISPLAY names the display where the
 # pointer really is (Xvfb; under the others the same as DISPLAY). Every window manager runs with
-# its stock settings, from a home folder of its own. Exits 77 (a skipped test) only where Xvfb
-# cannot start; a missing or failing window manager is a failure, because the tests need one.
+# its stock settings, from a home folder of its own. Exits 77 (a skipped test) where Xvfb or the
+# window manager (with what it needs to run: D-Bus for xfwm4, Xwayland for weston) is not
+# installed, or Xvfb cannot start; a window manager that is there but does not start, or a
+# missing tool of the tests' own (xdotool, xprop), is a failure.
 set -u
 wm=openbox
 if [ "${1:-}" = --wm ]; then
@@ -17,26 +19,26 @@ fi
 size=$1
 shift
 
+# need STATUS TOOL...: each tool is installed, or the test ends with that status (77: skipped).
 need() {
-    local tool
+    local status=$1 tool
+    shift
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null; then
-            echo "$tool is not installed (tools/test.sh installs what the tests need)" >&2
-            exit 1
+            [ "$status" -eq 77 ] && echo -n "SKIPPED: "
+            echo "$tool is not installed (tools/test.sh installs what the tests need)"
+            exit "$status"
         fi
     done
 }
 case $wm in
-    openbox | fluxbox | icewm | twm) need "$wm" ;;
-    xfwm4) need xfwm4 dbus-daemon ;;
-    weston) need weston Xwayland ;;
+    openbox | fluxbox | icewm | twm) manager=("$wm") ;;
+    xfwm4) manager=(xfwm4 dbus-daemon) ;;
+    weston) manager=(weston Xwayland) ;;
     *) echo "with_x11.sh: no such window manager: $wm" >&2 && exit 2 ;;
 esac
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIPPED: Xvfb is not installed (tools/test.sh installs what the tests need)"
-    exit 77
-fi
-need xdotool xprop
+need 77 Xvfb "${manager[@]}"
+need 1 xdotool xprop
 
 work=$(mktemp -d)
 # Whatever the window manager reads and writes, it finds here, never in the user's home.
@@ -45,6 +47,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/h
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/../support/end_processes.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limited.sh"
 finish() {
     # The command's own children first, then the window manager, last the server.
     end_processes
@@ -70,10 +73,11 @@ ready() {
 wm_ready() {
     local id
     # twm names no check window; its icon manager is made once it manages the screen.
-    [ "$wm" = twm ] && { xwininfo -root -tree | grep -q '"TWM Icon Manager"'; return; }
-    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ "$wm" = twm ] && { limited xwininfo -root -tree | grep -q '"TWM Icon Manager"'; return; }
+    id=$(limited xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
     [ -n "$id" ] &&
-        xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $id\$"
+        limited xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+        grep -q "window id # $id\$"
 }
 
 wm_failed() {
@@ -128,7 +132,7 @@ case $wm in
         mkdir -m 700 "$XDG_RUNTIME_DIR"
         # The pointer starts outside weston's window, so that it enters it when it first moves
         # there: weston heeds the pointer only once it has entered.
-        xdotool mousemove "$((${size%x*} + 8))" "$((${size#*x} + 8))"
+        limited xdotool mousemove "$((${size%x*} + 8))" "$((${size#*x} + 8))"
         weston --backend=x11-backend.so --width="${size%x*}" --height="${size#*x}" --use-pixman \
             --xwayland --socket=wayland-test --idle-time=0 --no-config --log="$work/wm.log" \
             >/dev/null 2>&1 &

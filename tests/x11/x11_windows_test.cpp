@@ -7,7 +7,6 @@
 
 #include <xcb/xcb.h>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "content/units.h"
+#include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
 
 namespace dovavu::test {
@@ -56,13 +56,10 @@ QRect settledFrame(QWidget& window) {
 // Where the window system has the window's client area, in its own pixels: not where Qt thinks
 // it is, which a window manager may leave Qt guessing.
 QRect shownAt(const QWidget& window) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-id"), QString::number(window.winId())});
-    if (!xwininfo.waitForFinished(10000)) {
-        return {};
-    }
-    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const ProgramRun xwininfo =
+        runProgram(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-id"), QString::number(window.winId())}, {.timeoutMs = 20000});
+    const QString out = QString::fromLocal8Bit(xwininfo.out);
     const auto value = [&out](const char* name) {
         const QRegularExpression line(QStringLiteral("%1: *(-?[0-9]+)").arg(QLatin1String(name)));
         return line.match(out).captured(1).toInt();
@@ -85,14 +82,12 @@ QRect settledShownAt(const QWidget& window) {
 // xdotool on the display where the pointer is (under a Wayland compositor not the X server the
 // game draws on).
 void movePointer(const QStringList& args) {
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"),
-               qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"), args);
-    QVERIFY(xdotool.waitForFinished(20000));
-    QCOMPARE(xdotool.exitCode(), 0);
+    RunOptions options{.timeoutMs = 30000};
+    options.env.insert(
+        QStringLiteral("DISPLAY"),
+        qEnvironmentVariable("DOVAVU_POINTER_DISPLAY", qEnvironmentVariable("DISPLAY")));
+    const ProgramRun xdotool = runProgram(QStringLiteral("xdotool"), args, options);
+    QVERIFY2(xdotool.exitCode == 0, xdotool.err.constData());
 }
 
 // The real pointer drags the window by its title bar, as the player moves it.
@@ -168,7 +163,8 @@ void clickWithPointer(QPushButton& button) {
     const QStringList args{QStringLiteral("mousemove"), QString::number(qRound(centre.x() * ratio)),
                            QString::number(qRound(centre.y() * ratio)), QStringLiteral("click"),
                            QStringLiteral("1")};
-    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), args), 0);
+    const ProgramRun xdotool = runProgram(QStringLiteral("xdotool"), args, {.timeoutMs = 20000});
+    QVERIFY2(xdotool.exitCode == 0, xdotool.err.constData());
 }
 
 template <typename Reply>
