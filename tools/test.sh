@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-# The x11 tests run under each of four window managers; the wayland ones under GNOME's compositor
+# The x11 tests run under each of five window managers and weston's X one; the wayland ones under GNOME's compositor
 # (on a D-Bus session bus of its own) and weston.
 need_packages cmake g++ make qt6-base-dev qt6-wayland qt6-svg-dev fonts-comic-neue libgtest-dev \
     libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox xfwm4 fluxbox icewm twm \
