@@ -72,6 +72,7 @@ class Scheduler {
     std::int64_t openedAt_;
     std::int64_t now_;
     std::int64_t nextDue_;
+    std::int64_t ownDue_;  // the earliest due time of the timers with intervals of their own
     std::array<Timer, kTimerCount> timers_{};
 };
 

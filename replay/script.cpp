@@ -44,20 +44,22 @@ Fields splitFields(std::string_view line) {
     return f;
 }
 
-// Digits only: no sign, no blanks, no fraction.
+// Digits only: no sign, no blanks, no fraction. Read digit by digit: a value past max stops it,
+// so nothing overflows.
 std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max) {
     if (field.empty()) {
         return std::nullopt;
     }
+    std::int64_t value = 0;
     for (const char c : field) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
-    }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc{} || end != field.data() + field.size() || value > max) {
-        return std::nullopt;
+        const int digit = c - '0';
+        if (value > max / 10 || value * 10 > max - digit) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
     }
     return value;
 }

@@ -118,6 +118,7 @@ class GameFlow {
     void closeLevel(int n);
     void react(int n, Outcome outcome);
     void endProgram();
+    void updateDue();
 
     WindowHost& host_;
     PictureLoader& pictures_;
@@ -127,6 +128,11 @@ class GameFlow {
     std::array<std::unique_ptr<Slot>, kLevelCount> slots_;
     std::function<void(int, const Level&)> frameObserver_;
     bool ended_ = false;
+    // The earliest due time over the open level windows, or -1 without one: kept up to date at
+    // every window opened or closed and every firing, so that a step between two ticks costs
+    // one comparison.
+    std::int64_t due_ = -1;
+    unsigned open_ = 0;  // bit n - 1: level window n is open
 };
 
 }  // namespace dovavu
