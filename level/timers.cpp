@@ -22,12 +22,6 @@ constexpr std::array<TimerDesign, kTimerCount> kTimers = {{
     {1, false},   // blibjump
 }};
 
-// The timers of the common tick, and those with intervals of their own.
-constexpr std::array<TimerId, 4> kCommonTimers = {TimerId::Timer1, TimerId::blibleft,
-                                                  TimerId::blibright, TimerId::blibjump};
-constexpr std::array<TimerId, 3> kOwnTimers = {TimerId::Timer2, TimerId::random,
-                                               TimerId::randomjump};
-
 // The first time after 'after' on the grid start + k * interval, k >= 1.
 std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t after) {
     if (after < start) {
