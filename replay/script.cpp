@@ -44,22 +44,26 @@ Fields splitFields(std::string_view line) {
     return f;
 }
 
-// Digits only: no sign, no blanks, no fraction. Read digit by digit: a value past max stops it,
-// so nothing overflows.
+// Digits only: no sign, no blanks, no fraction. Up to 18 digits cannot overflow; a longer field
+// (leading zeros, say) stops as soon as its value passes max.
 std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max) {
     if (field.empty()) {
         return std::nullopt;
     }
+    const bool checked = field.size() > 18;
     std::int64_t value = 0;
     for (const char c : field) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
         const int digit = c - '0';
-        if (value > max / 10 || value * 10 > max - digit) {
+        if (checked && (value > max / 10 || value * 10 > max - digit)) {
             return std::nullopt;
         }
         value = value * 10 + digit;
+    }
+    if (value > max) {
+        return std::nullopt;
     }
     return value;
 }
