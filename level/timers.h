@@ -55,12 +55,15 @@ class Scheduler {
             return;  // most calls: an input between two ticks
         }
         if (ownDue_ > now) {
-            // Only the common tick is due, which all its timers share.
-            for (const TimerId id : kCommonTimers) {
+            // Only the common tick is due, which all its timers share. Written out: this runs at
+            // every tick.
+            const auto fired = [&](TimerId id) {
                 const Timer& t = timers_[index(id)];
-                if (t.enabled && t.enabledAt < now && !fire(id)) {
-                    return;
-                }
+                return !(t.enabled && t.enabledAt < now) || fire(id);
+            };
+            if (!fired(TimerId::Timer1) || !fired(TimerId::blibleft) ||
+                !fired(TimerId::blibright) || !fired(TimerId::blibjump)) {
+                return;
             }
         } else {
             for (Timer& t : timers_) {

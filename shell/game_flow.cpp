@@ -229,10 +229,6 @@ void GameFlow::updateDue() {
     }
 }
 
-std::int64_t GameFlow::nextDue() const {
-    return ended_ ? -1 : due_;
-}
-
 // The message comes first; the windows change only after the player has closed it. A game ended
 // while the message was open (its window closed) only lets the level go.
 void GameFlow::react(int n, Outcome outcome) {

@@ -85,7 +85,7 @@ class GameFlow {
     // Fires the due timers of every open level window and runs the reaction a frame tick asks for.
     void advanceTo(std::int64_t now);
     // The earliest time at which a timer is due, or -1 when no level window is open.
-    std::int64_t nextDue() const;
+    std::int64_t nextDue() const { return ended_ ? -1 : due_; }
 
     // Called after every frame tick of level n, before its reaction begins.
     void setFrameObserver(std::function<void(int, const Level&)> observer) {
