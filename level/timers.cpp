@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/timers.h"
 
+#include <algorithm>
+
 namespace dovavu {
 namespace {
 
@@ -42,6 +44,10 @@ Scheduler::Scheduler(std::int64_t openedAt)
             nextDue_ = t.due;
         }
     }
+    ownDue_ = timers_[index(TimerId::Timer2)].due;
+    for (const TimerId id : kOwnTimers) {
+        ownDue_ = std::min(ownDue_, timers_[index(id)].due);
+    }
 }
 
 void Scheduler::setEnabled(TimerId id, bool on) {
@@ -60,21 +66,24 @@ void Scheduler::reschedule(std::int64_t now) {
         nextCommon =
             now < common + kTickMs ? common + kTickMs : nextOnGrid(openedAt_, kTickMs, now);
     }
-    std::int64_t next = nextCommon;
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        Timer& t = timers_[i];
-        if (kTimers[i].intervalMs == 1) {
-            t.due = nextCommon;
-            continue;
-        }
-        if (t.due <= now) {
-            t.due = nextOnGrid(openedAt_, kTimers[i].intervalMs, now);
-        }
-        if (t.due < next) {
-            next = t.due;
+    for (const TimerId id : kCommonTimers) {
+        timers_[index(id)].due = nextCommon;
+    }
+    // The others fall due a few times a second: most ticks leave them alone.
+    if (ownDue_ <= now) {
+        bool first = true;
+        for (const TimerId id : kOwnTimers) {
+            Timer& t = timers_[index(id)];
+            if (t.due <= now) {
+                t.due = nextOnGrid(openedAt_, kTimers[index(id)].intervalMs, now);
+            }
+            if (first || t.due < ownDue_) {
+                ownDue_ = t.due;
+                first = false;
+            }
         }
     }
-    nextDue_ = next;
+    nextDue_ = std::min(nextCommon, ownDue_);
 }
 
 }  // namespace dovavu

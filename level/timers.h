@@ -23,6 +23,12 @@ enum class TimerId : std::uint8_t {
 };
 inline constexpr int kTimerCount = 7;
 
+// The timers of the common tick, in firing order, and those with intervals of their own.
+inline constexpr std::array<TimerId, 4> kCommonTimers = {TimerId::Timer1, TimerId::blibleft,
+                                                         TimerId::blibright, TimerId::blibjump};
+inline constexpr std::array<TimerId, 3> kOwnTimers = {TimerId::Timer2, TimerId::random,
+                                                      TimerId::randomjump};
+
 // The period of the common tick that drives every interval-1 timer (the frame tick among them).
 // Ten milliseconds: the pace of the desktop timers the game was designed on, and smooth motion.
 inline constexpr int kTickMs = 10;
@@ -48,10 +54,23 @@ class Scheduler {
         if (now < nextDue_) {
             return;  // most calls: an input between two ticks
         }
-        for (Timer& t : timers_) {
-            if (t.due <= now && t.enabled && t.enabledAt < now) {
-                if (!fire(t.id)) {
-                    return;
+        if (ownDue_ > now) {
+            // Only the common tick is due, which all its timers share. Written out: this runs at
+            // every tick.
+            const auto fired = [&](TimerId id) {
+                const Timer& t = timers_[index(id)];
+                return !(t.enabled && t.enabledAt < now) || fire(id);
+            };
+            if (!fired(TimerId::Timer1) || !fired(TimerId::blibleft) ||
+                !fired(TimerId::blibright) || !fired(TimerId::blibjump)) {
+                return;
+            }
+        } else {
+            for (Timer& t : timers_) {
+                if (t.due <= now && t.enabled && t.enabledAt < now) {
+                    if (!fire(t.id)) {
+                        return;
+                    }
                 }
             }
         }
@@ -72,6 +91,7 @@ class Scheduler {
     std::int64_t openedAt_;
     std::int64_t now_;
     std::int64_t nextDue_;
+    std::int64_t ownDue_;  // the earliest due time of the timers with intervals of their own
     std::array<Timer, kTimerCount> timers_{};
 };
 

@@ -44,19 +44,25 @@ Fields splitFields(std::string_view line) {
     return f;
 }
 
-// Digits only: no sign, no blanks, no fraction.
+// Digits only: no sign, no blanks, no fraction. Up to 18 digits cannot overflow; a longer field
+// (leading zeros, say) stops as soon as its value passes max.
 std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max) {
     if (field.empty()) {
         return std::nullopt;
     }
+    const bool checked = field.size() > 18;
+    std::int64_t value = 0;
     for (const char c : field) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
+        const int digit = c - '0';
+        if (checked && (value > max / 10 || value * 10 > max - digit)) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
     }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc{} || end != field.data() + field.size() || value > max) {
+    if (value > max) {
         return std::nullopt;
     }
     return value;

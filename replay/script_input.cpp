@@ -73,6 +73,7 @@ struct ScriptInput::Impl {
     off_t start = 0;       // where a regular file's script starts (standard input may be sought)
     int copy = -1;
     bool checked = false;
+    bool lateLines = false;
     Digest digest;  // what check() read
 
     ~Impl() {
@@ -236,7 +237,8 @@ std::string ScriptInput::check() {
         seen.add(into, static_cast<std::size_t>(n));
         return static_cast<std::size_t>(n);
     });
-    while (reader.next()) {
+    while (const auto event = reader.next()) {
+        in.lateLines = in.lateLines || event->kind == ScriptEvent::Kind::Late;
     }
     in.digest = seen;
     in.checked = true;
@@ -250,6 +252,10 @@ std::unique_ptr<EventSource> ScriptInput::play() {
     }
     return in.regular ? std::make_unique<PlayedScript>(in.name, in.fd, in.start, in.digest)
                       : std::make_unique<PlayedScript>(in.name, in.copy, 0, in.digest);
+}
+
+bool ScriptInput::hasLateLines() const {
+    return impl_->lateLines;
 }
 
 const std::string& ScriptInput::name() const {

@@ -61,6 +61,10 @@ class ScriptInput {
     // ScriptInputError when the script cannot be read again.
     std::unique_ptr<EventSource> play();
 
+    // Whether the checked script has a late line: without one, no reading needs to look ahead
+    // for it.
+    bool hasLateLines() const;
+
     // How messages call the script, e.g. "the script \"a.txt\"" or "the script from standard
     // input".
     const std::string& name() const;

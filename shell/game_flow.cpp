@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/game_flow.h"
 
+#include <bit>
 #include <stdexcept>
 #include <string>
 
@@ -135,6 +136,8 @@ void GameFlow::openIfClosed(int n) {
     if (!s.level) {
         s.level = std::make_unique<Level>(levelDesign(n), levelState(n), pictures_, random_, s,
                                           host_.nowMs());
+        open_ |= 1U << index(n);
+        updateDue();
         host_.levelOpened(n, *s.level);
     }
 }
@@ -169,6 +172,8 @@ void GameFlow::closeLevel(int n) {
     s.enabled = false;
     host_.levelClosed(n);
     s.level.reset();
+    open_ &= ~(1U << index(n));
+    updateDue();
 }
 
 void GameFlow::keyDown(int keyCode) {
@@ -192,14 +197,14 @@ void GameFlow::keyPress(int charCode) {
 // ---- Timers and reactions ----
 
 void GameFlow::advanceTo(std::int64_t now) {
-    // A victory opens the next window while this loop runs; it starts with its own first tick.
-    std::array<bool, kLevelCount> wasOpen{};
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        wasOpen[i] = slots_[i]->level != nullptr;
+    if (due_ < 0 || now < due_) {
+        return;  // most steps between two ticks: an input
     }
-    for (int n = 1; n <= kLevelCount && !ended_; ++n) {
+    // A victory opens the next window while this loop runs; it starts with its own first tick.
+    for (unsigned wasOpen = open_; wasOpen != 0 && !ended_; wasOpen &= wasOpen - 1) {
+        const int n = std::countr_zero(wasOpen) + 1;
         Slot& s = *slots_[static_cast<std::size_t>(n - 1)];
-        if (!wasOpen[static_cast<std::size_t>(n - 1)] || !s.level) {
+        if (!s.level) {
             continue;
         }
         const Outcome outcome =
@@ -210,22 +215,18 @@ void GameFlow::advanceTo(std::int64_t now) {
             react(n, outcome);
         }
     }
+    updateDue();
 }
 
-std::int64_t GameFlow::nextDue() const {
-    std::int64_t next = -1;
-    if (ended_) {
-        return next;
-    }
-    for (const auto& s : slots_) {
-        if (s->level) {
-            const std::int64_t due = s->level->nextDue();
-            if (next < 0 || due < next) {
-                next = due;
-            }
+void GameFlow::updateDue() {
+    due_ = -1;
+    for (unsigned open = open_; open != 0; open &= open - 1) {
+        const std::int64_t due =
+            slots_[static_cast<std::size_t>(std::countr_zero(open))]->level->nextDue();
+        if (due_ < 0 || due < due_) {
+            due_ = due;
         }
     }
-    return next;
 }
 
 // The message comes first; the windows change only after the player has closed it. A game ended

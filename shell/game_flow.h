@@ -85,7 +85,7 @@ class GameFlow {
     // Fires the due timers of every open level window and runs the reaction a frame tick asks for.
     void advanceTo(std::int64_t now);
     // The earliest time at which a timer is due, or -1 when no level window is open.
-    std::int64_t nextDue() const;
+    std::int64_t nextDue() const { return ended_ ? -1 : due_; }
 
     // Called after every frame tick of level n, before its reaction begins.
     void setFrameObserver(std::function<void(int, const Level&)> observer) {
@@ -118,6 +118,7 @@ class GameFlow {
     void closeLevel(int n);
     void react(int n, Outcome outcome);
     void endProgram();
+    void updateDue();
 
     WindowHost& host_;
     PictureLoader& pictures_;
@@ -127,6 +128,11 @@ class GameFlow {
     std::array<std::unique_ptr<Slot>, kLevelCount> slots_;
     std::function<void(int, const Level&)> frameObserver_;
     bool ended_ = false;
+    // The earliest due time over the open level windows, or -1 without one: kept up to date at
+    // every window opened or closed and every firing, so that a step between two ticks costs
+    // one comparison.
+    std::int64_t due_ = -1;
+    unsigned open_ = 0;  // bit n - 1: level window n is open
 };
 
 }  // namespace dovavu

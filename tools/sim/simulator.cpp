@@ -15,10 +15,20 @@ Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWr
     }
 }
 
+namespace {
+
+// The look-ahead of a script without late lines: it sees none coming.
+struct NoLateLines final : EventSource {
+    std::optional<ScriptEvent> next() override { return std::nullopt; }
+};
+
+}  // namespace
+
 void Simulator::run(ScriptInput& input) {
     const std::unique_ptr<EventSource> script = input.play();
-    const std::unique_ptr<EventSource> ahead = input.play();
-    run(*script, *ahead);
+    NoLateLines none;
+    const std::unique_ptr<EventSource> ahead = input.hasLateLines() ? input.play() : nullptr;
+    run(*script, ahead ? *ahead : none);
 }
 
 void Simulator::run(EventSource& script, EventSource& ahead) {

@@ -36,8 +36,8 @@ class Simulator final : public WindowHost {
     // reading of the same script. A picture that cannot be loaded comes out as PictureError, a
     // bad line as ScriptError, a failed write as TraceError.
     void run(EventSource& script, EventSource& ahead);
-    // The same over a checked script input, read twice side by side; a script changed since its
-    // check comes out as ScriptChanged.
+    // The same over a checked script input, read a second time side by side when it has late
+    // lines; a script changed since its check comes out as ScriptChanged.
     void run(ScriptInput& input);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
