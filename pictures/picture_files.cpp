@@ -89,7 +89,8 @@ QStringList PictureFiles::defaultFolders() {
 PictureFiles::PictureFiles(QStringList folders, std::function<Clock::time_point()> now)
     : now_(std::move(now)) {
     for (const QString& folder : folders.isEmpty() ? defaultFolders() : folders) {
-        folders_.push_back({folder, QFile::encodeName(folder), std::nullopt, false, {}, false, {}});
+        folders_.push_back(
+            {folder, QFile::encodeName(folder), std::nullopt, false, {}, false, {}, {}});
     }
 }
 
@@ -122,11 +123,11 @@ void PictureFiles::lookAt(Folder& folder, Clock::time_point now) {
     folder.settled = settled;
 }
 
-std::optional<PictureFiles::Stamp> PictureFiles::look(const QByteArray& path,
+std::optional<PictureFiles::Stamp> PictureFiles::look(const std::string& path,
                                                       std::uint64_t* looks) {
     struct stat found {};
     ++*looks;
-    if (::lstat(path.constData(), &found) != 0) {
+    if (::lstat(path.c_str(), &found) != 0) {
         const int error = errno;
         // EACCES: the folder cannot be searched, so it holds nothing for this player. A link
         // there to a file they cannot reach is a file that cannot be read.
@@ -137,7 +138,7 @@ std::optional<PictureFiles::Stamp> PictureFiles::look(const QByteArray& path,
     }
     if (S_ISLNK(found.st_mode)) {
         ++*looks;
-        if (::stat(path.constData(), &found) != 0) {
+        if (::stat(path.c_str(), &found) != 0) {
             const int error = errno;
             if (error == ENOENT || error == ENOTDIR) {
                 throw Unusable{QStringLiteral("a symbolic link to nothing")};
@@ -209,20 +210,21 @@ PictureFiles::Decoded PictureFiles::decode(const QByteArray& path) {
 PictureSize PictureFiles::load(const std::string& file) {
     const Clock::time_point start = now_();
     const Clock::time_point now = start - spent_;
-    if (const auto found = found_.find(file);
-        found != found_.end() && now - found->second.at < kLookUpKept) {
-        if (const auto known = decoded_.find(found->second.path); known != decoded_.end()) {
-            return {known->second.picture.width(), known->second.picture.height()};
+    auto found = found_.find(file);
+    if (found != found_.end()) {
+        if (now - found->second.at < kLookUpKept) {
+            if (const auto known = decoded_.find(found->second.path); known != decoded_.end()) {
+                return {known->second.picture.width(), known->second.picture.height()};
+            }
         }
+        found_.erase(found);
     }
-    found_.erase(file);
     // However it ends, the time this look-up takes is left out of the reader's clock.
     struct Charge {
         PictureFiles& files;
         Clock::time_point start;
         ~Charge() { files.spent_ += files.now_() - start; }
     } charge{*this, start};
-    const QString name = QString::fromStdString(file);
     for (Folder& folder : folders_) {
         // A folder is looked at again only to vouch for what it was found without, or to see
         // whether it has come to be. That stat is older than any look at its files since, so a
@@ -234,21 +236,29 @@ PictureSize PictureFiles::load(const std::string& file) {
         if (!folder.searched || folder.without.contains(file)) {
             continue;
         }
-        const QString path = QDir(folder.path).filePath(name);
-        const QByteArray native = QFile::encodeName(path);
+        auto path = folder.paths.find(file);
+        if (path == folder.paths.end()) {
+            path = folder.paths
+                       .emplace(file, QFile::encodeName(
+                                          QDir(folder.path).filePath(QString::fromStdString(file)))
+                                          .toStdString())
+                       .first;
+        }
+        const std::string& key = path->second;
         try {
             // A file in an earlier folder that cannot be used is an error even if a later
             // folder holds a good one: the player should learn which file to mend.
-            const std::optional<Stamp> stamp = look(native, &looks_);
+            const std::optional<Stamp> stamp = look(key, &looks_);
             if (!stamp) {
                 folder.without.insert(file);
                 continue;
             }
-            const std::string key = native.toStdString();
             auto known = decoded_.find(key);
             if (known == decoded_.end() || known->second.stamp != *stamp) {
-                decoded_.erase(key);
-                Decoded fresh = decode(native);
+                if (known != decoded_.end()) {
+                    decoded_.erase(known);
+                }
+                Decoded fresh = decode(QByteArray::fromStdString(key));
                 ++decodes_;
                 known = decoded_.emplace(key, std::move(fresh)).first;
             }
@@ -259,7 +269,8 @@ PictureSize PictureFiles::load(const std::string& file) {
             return {picture.width(), picture.height()};
         } catch (const Unusable& unusable) {
             throw PictureError(
-                file, (QDir::toNativeSeparators(path) + QStringLiteral(": ") + unusable.reason)
+                file, (QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(key))) +
+                       QStringLiteral(": ") + unusable.reason)
                           .toStdString());
         }
     }
@@ -297,7 +308,7 @@ const QImage* PictureFiles::highDensity(const std::string& file) {
         const QString densePath = one.dir().filePath(name);
         try {
             const QByteArray native = QFile::encodeName(densePath);
-            if (look(native, &looks_)) {
+            if (look(native.toStdString(), &looks_)) {
                 QImage dense = decode(native).picture;
                 const QSize wanted = decoded.picture.size() * 2;
                 if (dense.size() != wanted) {

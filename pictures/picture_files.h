@@ -118,6 +118,8 @@ class PictureFiles final : public PictureLoader {
         Stamp stamp;                                // its stat then
         bool settled = false;                       // changed over kSettled before lookedAt
         std::unordered_set<std::string> without;    // files found missing since that stat
+        // Its files' paths in the native encoding, by the name the game asks for: made once.
+        std::unordered_map<std::string, std::string> paths;
     };
     // The folder's file found at a moment of the real-time clock, under its decoded_ key.
     struct Found {
@@ -131,7 +133,7 @@ class PictureFiles final : public PictureLoader {
     // The regular file at path (native encoding), looked at without opening it; nothing when
     // there is no such file or its folder cannot be searched. Throws the reason when what is
     // there cannot be a picture. Adds the stat calls made to *looks.
-    static std::optional<Stamp> look(const QByteArray& path, std::uint64_t* looks);
+    static std::optional<Stamp> look(const std::string& path, std::uint64_t* looks);
     // Opens and decodes the regular file at path; throws the reason it cannot be used.
     static Decoded decode(const QByteArray& path);
 
