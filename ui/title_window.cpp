@@ -346,6 +346,13 @@ void TitleWindow::apply(const TitleState& state) {
             const double border = unannouncedFrameBorder(*this) / devicePixelRatioF();
             leftAt_ = {.at = QPointF(frameGeometry().topLeft()) + QPointF(border, border),
                        .anew = false};
+            // Asked for where it already is, so that it is shown again with that position in its
+            // hints: a window manager that maps it before the position asked for below reaches
+            // it (fluxbox, when it is quick) then keeps it there, instead of placing it as a new
+            // window and moving it off by the frame on that request.
+            if (windowHandle() != nullptr) {
+                windowHandle()->setFramePosition(leftAt_->at.toPoint());
+            }
         }
         hide();
     } else if (state.visible && !isVisible()) {
