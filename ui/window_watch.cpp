@@ -2,6 +2,7 @@
 #include "ui/window_watch.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -124,18 +125,54 @@ bool WindowWatch::goneFromScreen(const QWidget* widget, WId window) const {
 #endif
 }
 
-void WindowWatch::checkUnmapped(WId window) {
-    if (goneFromScreen(this->window(window), window)) {
-        handlers_.gone();
+// The game's own showing and hiding, not what Qt sends as the window system minimises a window
+// and shows it again.
+bool WindowWatch::ShowsAndHides::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->testAttribute(Qt::WA_WState_Created)) {
+            Seen& seen = watch_.seen_[widget->internalWinId()];
+            seen.mapped = false;
+            ++seen.shownOrHid;
+        }
     }
+    return false;
 }
 
-// The game hides its own box only once it is answered, or it is a box that has already gone:
-// one Qt still shows is a box another program took off the screen.
-void WindowWatch::checkBoxUnmapped(WId window) {
-    QWidget* box = handlers_.box();
-    if (isWindow(box, window) && goneFromScreen(box, window)) {
-        handlers_.boxGone();
+void WindowWatch::mapped(WId id, QWidget* widget) {
+    seen_[id].mapped = true;
+    // From its first mapping on, the game's own hiding and showing of it are heard.
+    widget->installEventFilter(&showsAndHides_);
+}
+
+// Only a window the X server mapped since the game last showed it can be unmapped by someone
+// else: any other unmap is the game's own hiding, heard late. A window the game shows again while
+// the window manager is slow to map it is shown, not gone.
+void WindowWatch::unmapped(WId id, bool box) {
+    const auto seen = seen_.find(id);
+    if (seen == seen_.end() || !seen->second.mapped) {
+        return;
+    }
+    seen->second.mapped = false;
+    QTimer::singleShot(
+        kUnmapSettleMs, &pending_,
+        [this, id, box, shownOrHid = seen->second.shownOrHid] { check(id, shownOrHid, box); });
+}
+
+// Mapped again, or shown or hidden by the game, since the unmap: not gone. The game hides its own
+// box only once it is answered, or it is a box that has already gone.
+void WindowWatch::check(WId id, unsigned shownOrHid, bool box) {
+    const auto seen = seen_.find(id);
+    if (seen == seen_.end() || seen->second.mapped || seen->second.shownOrHid != shownOrHid) {
+        return;
+    }
+    if (box) {
+        QWidget* open = handlers_.box();
+        if (isWindow(open, id) && goneFromScreen(open, id)) {
+            handlers_.boxGone();
+        }
+    } else if (goneFromScreen(window(id), id)) {
+        handlers_.gone();
     }
 }
 
@@ -148,6 +185,7 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
     switch (event->response_type & 0x7f) {
         case XCB_DESTROY_NOTIFY: {
             const WId window = static_cast<const xcb_destroy_notify_event_t*>(message)->window;
+            seen_.erase(window);
             // The game destroys only windows it has already let go of: one still its own was
             // destroyed by someone else.
             if (this->window(window) != nullptr) {
@@ -157,17 +195,23 @@ bool WindowWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
             }
             break;
         }
+        case XCB_MAP_NOTIFY: {
+            const WId window = static_cast<const xcb_map_notify_event_t*>(message)->window;
+            if (QWidget* widget = this->window(window)) {
+                mapped(window, widget);
+            } else if (QWidget* box = handlers_.box(); isWindow(box, window)) {
+                mapped(window, box);
+            }
+            break;
+        }
         case XCB_UNMAP_NOTIFY: {
             const WId window = static_cast<const xcb_unmap_notify_event_t*>(message)->window;
-            // The game hides its windows and its boxes itself, and a minimised window is unmapped
-            // too: only once the window manager has had time to say so is it known which this
-            // was.
+            // A minimised window is unmapped too: only once the window manager has had time to
+            // say so is it known which this was.
             if (this->window(window) != nullptr) {
-                QTimer::singleShot(kUnmapSettleMs, &pending_,
-                                   [this, window] { checkUnmapped(window); });
+                unmapped(window, false);
             } else if (isWindow(handlers_.box(), window)) {
-                QTimer::singleShot(kUnmapSettleMs, &pending_,
-                                   [this, window] { checkBoxUnmapped(window); });
+                unmapped(window, true);
             }
             break;
         }

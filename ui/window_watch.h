@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,12 +42,30 @@ class WindowWatch final : public QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    void checkUnmapped(WId window);
-    void checkBoxUnmapped(WId window);
+    // What the watch has seen of one window since the game last showed or hid it.
+    struct Seen {
+        bool mapped = false;      // the X server mapped it since
+        unsigned shownOrHid = 0;  // how many times the game showed or hid it
+    };
+    // Hears the game showing and hiding its windows itself.
+    class ShowsAndHides final : public QObject {
+      public:
+        explicit ShowsAndHides(WindowWatch& watch) : watch_(watch) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+      private:
+        WindowWatch& watch_;
+    };
+
+    void mapped(WId id, QWidget* widget);
+    void unmapped(WId id, bool box);
+    void check(WId id, unsigned shownOrHid, bool box);
     bool goneFromScreen(const QWidget* widget, WId window) const;
     QWidget* window(WId id) const;
 
     Handlers handlers_;
+    std::map<WId, Seen> seen_;
+    ShowsAndHides showsAndHides_{*this};
     // What the watch has yet to do runs in this one's name, and goes with the watch: nothing of
     // it runs once the game that owns it has gone.
     QObject pending_;

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window watch on a real X server under a window manager: a window or a message box that
 // another program unmaps or destroys goes (the box counts as answered); one the game hides
-// itself, or one minimised, stays; and what the watch has yet to check goes with it.
+// itself, or one minimised, stays, and so does one the game hides and shows again while the
+// window manager is slow to map it; and what the watch has yet to check goes with it.
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -21,6 +27,8 @@ class WindowWatchTest : public QObject {
     void pendingChecksGoWithTheWatch();
     void goneBehindQtsBack_data();
     void goneBehindQtsBack();
+    void shownAgainWhileTheWindowManagerWaits_data();
+    void shownAgainWhileTheWindowManagerWaits();
 };
 
 namespace {
@@ -96,6 +104,49 @@ class OtherProgram {
     xcb_connection_t* connection_;
 };
 
+// The window manager held still, as one on a loaded machine is slow to map a window: the one
+// with_x11.sh started beside this test, named by DOVAVU_WM. It goes on once this goes.
+class HeldWindowManager {
+  public:
+    HeldWindowManager() {
+        const QByteArray name = qgetenv("DOVAVU_WM");
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            // "pid (name) state ppid ..."
+            const QByteArray line = stat.readAll();
+            const qsizetype open = line.indexOf('(');
+            const qsizetype close = line.lastIndexOf(')');
+            if (open < 0 || close < open) {
+                continue;
+            }
+            const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+            if (line.mid(open + 1, close - open - 1) == name && rest.size() > 1 &&
+                rest[1].toLong() == getppid()) {
+                pid_ = entry.toInt();
+                break;
+            }
+        }
+        if (pid_ > 0 && kill(pid_, SIGSTOP) != 0) {
+            pid_ = 0;
+        }
+    }
+    ~HeldWindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGCONT);
+        }
+    }
+    HeldWindowManager(const HeldWindowManager&) = delete;
+    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
+
+    bool held() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = 0;
+};
+
 }  // namespace
 
 // An unmap is checked a while after it is heard: a watch that goes meanwhile takes the check with
@@ -166,6 +217,40 @@ void WindowWatchTest::goneBehindQtsBack() {
     QTest::qWait(kPastSettleMs);
     QCOMPARE(heard, gone ? 1 : 0);
     QCOMPARE(other_heard, 0);
+}
+
+void WindowWatchTest::shownAgainWhileTheWindowManagerWaits_data() {
+    QTest::addColumn<bool>("unmapHeard");  // the unmap of the hiding heard before the showing
+    QTest::newRow("shown after the unmap is heard") << true;
+    QTest::newRow("shown before the unmap is heard") << false;
+}
+
+// A defeat soon after a level starts shows the title window again within moments of hiding it;
+// the window manager, slow on a loaded machine, maps it only later. Meanwhile the window is shown
+// and not on the screen, as one another program unmapped: it must not count as gone.
+void WindowWatchTest::shownAgainWhileTheWindowManagerWaits() {
+    QFETCH(bool, unmapHeard);
+    Watched watched;
+    QVERIFY(watched.watch != nullptr);
+    watched.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&watched.window));
+    {
+        HeldWindowManager manager;
+        QVERIFY2(manager.held(), "no window manager named by DOVAVU_WM beside the test");
+        watched.window.hide();
+        if (unmapHeard) {
+            QTest::qWait(50);
+        }
+        watched.window.show();
+        QTest::qWait(kPastSettleMs);
+        QCOMPARE(watched.gone, 0);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&watched.window));
+    // And once mapped, an unmap by another program still ends it.
+    OtherProgram other;
+    QVERIFY(other.connected());
+    other.unmap(watched.window.winId());
+    QTRY_COMPARE(watched.gone, 1);
 }
 
 }  // namespace dovavu::test
