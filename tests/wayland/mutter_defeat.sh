@@ -68,6 +68,16 @@ on_new_window() {
 not_on() {
     [ "$(focus)" != "$1" ]
 }
+# Whether the game's keyboard has left its window and entered another since the last key it was
+# given, as its Wayland log says. The compositor names the window it focuses before it hands that
+# window the keyboard: a key typed in between reaches the window only as one already held, never
+# as a press, so a key is typed only once the keyboard has moved.
+keyboard_moved() {
+    awk '/wl_keyboard@[0-9]+\.key\(/ { state = 0 }
+         /wl_keyboard@[0-9]+\.leave\(/ && state == 0 { state = 1 }
+         /wl_keyboard@[0-9]+\.enter\([0-9]+, wl_surface@/ && state == 1 { state = 2 }
+         END { exit state != 2 }' "$work/game.err"
+}
 recorded_times() {
     grep -Ec "^[0-9]+ $1\$" "$work/recording.txt"
 }
@@ -101,7 +111,7 @@ press_button() {
     before=$(recorded_times "click $button")
     for try in 1 2 3 4 5 6 7 8 9 10; do
         type_keys "press Return"
-        wait_for 5 [ "$(recorded_times "click $button")" -gt "$before" ] && return 0
+        wait_for 5 more_than "click $button" "$before" && return 0
     done
     fail "Enter on the title window did not press its button ($button)"
 }
@@ -116,6 +126,7 @@ for round in 1 2 3 4 5; do
     seen=$(focused_so_far)
     press_button kill
     expect 60 "level 1 did not get the keyboard (round $round)" on_new_window "$seen"
+    expect 30 "level 1's keyboard did not come (round $round)" keyboard_moved
     seen=$(focused_so_far)
     downs=$(recorded_times "down 39")
     type_keys "down Right"
@@ -123,10 +134,12 @@ for round in 1 2 3 4 5; do
     # The blib meets the hero walking right about 3 s in; the arrow is still held.
     expect 60 "the defeat box did not get the keyboard with the arrow held (round $round)" \
         on_new_window "$seen"
+    expect 30 "the defeat box's keyboard did not come (round $round)" keyboard_moved
     box=$(focus)
     type_keys "press Return"
     wait_for 10 not_on "$box" ||
         fail "one Enter did not answer the defeat box (round $round): $(focus) has the keyboard"
+    expect 30 "the title window's keyboard did not come (round $round)" keyboard_moved
     type_keys "up Right"
     defeats=$((defeats + 1))
 done
@@ -136,6 +149,7 @@ echo "$defeats defeats with the arrow held, each box answered by one Enter"
 seen=$(focused_so_far)
 press_button kill
 expect 60 "level 1 did not get the keyboard" on_new_window "$seen"
+expect 30 "level 1's keyboard did not come" keyboard_moved
 downs=$(recorded_times "down 39")
 type_keys "down Right"
 expect 30 "the right arrow did not reach level 1" more_than "down 39" "$downs"
