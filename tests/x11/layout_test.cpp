@@ -15,6 +15,7 @@
 #include "level/hero_motion.h"
 #include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
+#include "tests/x11/waits.h"
 
 namespace dovavu::test {
 
@@ -151,7 +152,7 @@ void LayoutTest::lettersOnEachLayout() {
     f.game.enter([&] { f.game.flow().startAtLevel(1); });
     LevelWindow* window = f.game.levelWindow(1);
     QVERIFY(window != nullptr);
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, kShownWithinMs));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window));
     QTRY_VERIFY(hasKeyboard(*window));
     // The hero lands on his platform first: only there can he jump.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/x11/waits.h"
 #include "ui/window_watch.h"
 
 namespace dovavu::test {
@@ -155,9 +156,9 @@ void WindowWatchTest::pendingChecksGoWithTheWatch() {
     auto watched = std::make_unique<Watched>();
     QVERIFY(watched->watch != nullptr);
     watched->window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&watched->window));
+    QVERIFY(QTest::qWaitForWindowExposed(&watched->window, kShownWithinMs));
     watched->box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&watched->box));
+    QVERIFY(QTest::qWaitForWindowExposed(&watched->box, kShownWithinMs));
     for (QWidget* widget : {&watched->window, &watched->box}) {
         xcb_unmap_notify_event_t unmapped{};
         unmapped.response_type = XCB_UNMAP_NOTIFY;
@@ -193,7 +194,7 @@ void WindowWatchTest::goneBehindQtsBack() {
     QVERIFY(other.connected());
     for (QWidget* widget : {&watched.window, &watched.box}) {
         widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        QVERIFY(QTest::qWaitForWindowExposed(widget, kShownWithinMs));
     }
     QWidget& target = box ? watched.box : watched.window;
     if (how == u"unmap") {
@@ -233,7 +234,7 @@ void WindowWatchTest::shownAgainWhileTheWindowManagerWaits() {
     Watched watched;
     QVERIFY(watched.watch != nullptr);
     watched.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&watched.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&watched.window, kShownWithinMs));
     {
         HeldWindowManager manager;
         QVERIFY2(manager.held(), "no window manager named by DOVAVU_WM beside the test");
@@ -245,7 +246,7 @@ void WindowWatchTest::shownAgainWhileTheWindowManagerWaits() {
         QTest::qWait(kPastSettleMs);
         QCOMPARE(watched.gone, 0);
     }
-    QVERIFY(QTest::qWaitForWindowExposed(&watched.window));
+    QVERIFY(QTest::qWaitForWindowExposed(&watched.window, kShownWithinMs));
     // And once mapped, an unmap by another program still ends it.
     OtherProgram other;
     QVERIFY(other.connected());

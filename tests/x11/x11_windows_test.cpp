@@ -21,6 +21,7 @@
 #include "content/units.h"
 #include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
+#include "tests/x11/waits.h"
 
 namespace dovavu::test {
 
@@ -146,7 +147,7 @@ void loseInLevel4(GameFixture& f) {
         }
     }
     QVERIFY(f.game.levelWindow(4) != nullptr);
-    QVERIFY(QTest::qWaitForWindowExposed(f.game.levelWindow(4)));
+    QVERIFY(QTest::qWaitForWindowExposed(f.game.levelWindow(4), kShownWithinMs));
     settledFrame(*f.game.levelWindow(4));
     for (int i = 0; i < 3000 && f.game.flow().levelOpen(4); ++i) {
         f.advance(kTickMs);
@@ -245,7 +246,7 @@ void checkFrameInside(QWidget& window, const char* when) {
 void X11WindowsTest::titleStaysPutAfterDefeats() {
     GameFixture f;
     QWidget& title = f.game.titleWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    QVERIFY(QTest::qWaitForWindowExposed(&title, kShownWithinMs));
     QVERIFY(activeUnderPointer(title));
     // Widened and dragged by the player, away from where the window manager put it.
     f.game.titleWindow().button(TitleButton::Command3)->click();
@@ -278,7 +279,7 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
         pressOnFocus(Qt::Key_Return);  // "KILL BLIBS"
         QVERIFY(!title.isVisible());
         loseInLevel4(f);
-        QVERIFY(QTest::qWaitForWindowExposed(&title));
+        QVERIFY(QTest::qWaitForWindowExposed(&title, kShownWithinMs));
         QVERIFY(activeUnderPointer(title));
         const QRect after = settledShownAt(title);
         qInfo("title client area after defeat %d: %d,%d %dx%d", defeat, after.x(), after.y(),
@@ -299,7 +300,7 @@ void X11WindowsTest::titleStaysPutAfterDefeats() {
 void X11WindowsTest::titleFitsTheScreen() {
     GameFixture f;
     TitleWindow& title = f.game.titleWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    QVERIFY(QTest::qWaitForWindowExposed(&title, kShownWithinMs));
     checkFrameInside(title, "narrow");
     if (QTest::currentTestFailed()) {
         return;
@@ -327,12 +328,12 @@ void X11WindowsTest::titleFitsTheScreen() {
 
 void X11WindowsTest::levelFitsTheScreen() {
     GameFixture f;
-    QVERIFY(QTest::qWaitForWindowActive(&f.game.titleWindow()));
+    QVERIFY(QTest::qWaitForWindowActive(&f.game.titleWindow(), kShownWithinMs));
     pressOnFocus(Qt::Key_Return);
     pressOnFocus(Qt::Key_Return);
     LevelWindow* window = f.game.levelWindow(1);
     QVERIFY(window != nullptr);
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window, kShownWithinMs));
     QTRY_VERIFY(window->isMaximized());
     settledFrame(*window);
     // The hero falls onto his platform.
