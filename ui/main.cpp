@@ -337,7 +337,7 @@ int main(int argc, char* argv[]) {
 
     nameTheGame();
     // Qt sends the level window's repaints to X as shared-memory images (MIT-SHM): walking costs
-    // the game and its X server together less so than with plain images.
+    // the game and its X server together less than plain images do.
     qtHandler = qInstallMessageHandler(windowSystemMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
