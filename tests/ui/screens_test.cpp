@@ -86,7 +86,7 @@ void ScreensTest::densePicturesFillTheirBoxes() {
         QImage image(QSize(1012, 704) * 2, QImage::Format_RGB32);
         image.setDevicePixelRatio(2);
         QPainter painter(&image);
-        paintScene(painter, QSize(1012, 704), s, one, companions);
+        paintScene(painter, QSize(1012, 704), scenePaint(s, one, companions));
         return rgb(image);
     };
     Scene clear = scene;
@@ -195,7 +195,7 @@ void ScreensTest::smallScreenShowsTheWholeScene() {
     {
         QPainter painter(&expected);
         painter.scale(scale, scale);
-        paintScene(painter, QSize(1012, 704), scene, one);
+        paintScene(painter, QSize(1012, 704), scenePaint(scene, one));
     }
     const QImage shown = rgb(window->grab().toImage());
     QCOMPARE(shown, expected);
