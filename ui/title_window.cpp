@@ -4,10 +4,8 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -16,15 +14,12 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "content/picture_names.h"
 #include "content/title_layout.h"
 #include "ui/captions.h"
-#include "ui/scene_painter.h"
 #include "ui/x11.h"
 
 namespace dovavu {
@@ -185,9 +180,15 @@ void TitleWindow::apply(const TitleState& state) {
     command2_->setVisible(state.command2Visible);
     setEnabled(state.enabled);
     if (!state.visible && isVisible()) {
+        // Weston's X window manager puts a window mapped again off by its frame's shadow and
+        // takes a position only for a window made anew: there it is made anew at its visible
+        // corner.
         if (const std::optional<QPoint> corner = x11::westonFrameCorner(*this)) {
             leftAt_ = {.at = QPointF(*corner) / devicePixelRatioF(), .anew = true};
         } else {
+            // A window manager that does not say how wide its frame is (twm) takes the position
+            // asked for as the inside of its frame's X border: without it, the window would come
+            // back a border width up and left at every return.
             const double border = x11::unannouncedFrameBorder(*this) / devicePixelRatioF();
             leftAt_ = {.at = QPointF(frameGeometry().topLeft()) + QPointF(border, border),
                        .anew = false};
