@@ -41,13 +41,13 @@ struct Play {
         LevelState state;
         Level level(levelDesign(1), state, files, random, window, 0);
         level.keyDown(kKeyRight);
-        SceneLook shown = sceneLook(level.scene(), lookup);
+        SceneLook shown = scenePaint(level.scene(), lookup).look;
         for (int tick = 1; tick <= 300; ++tick) {
             if (tick % 60 == 0) {
                 level.keyPress("cvx"[(tick / 60) % 3]);
             }
             level.advanceTo(std::int64_t{tick} * kTickMs);
-            const SceneLook now = sceneLook(level.scene(), lookup);
+            const SceneLook now = scenePaint(level.scene(), lookup).look;
             QRegion area;
             for (const QRect& r : changedArea(shown, now)) {
                 area += r;
@@ -78,7 +78,7 @@ void BM_PaintWholeWindow(benchmark::State& st) {
     QPainter painter(&target);
     std::size_t i = 0;
     for (auto _ : st) {
-        paintScene(painter, kWindow, p.ticks[i].scene, p.lookup);
+        paintScene(painter, kWindow, scenePaint(p.ticks[i].scene, p.lookup));
         i = (i + 1) % p.ticks.size();
     }
 }
@@ -122,7 +122,7 @@ void paintTicks(benchmark::State& st, Paint paint) {
 
 void BM_PaintWalkingTick(benchmark::State& st) {
     paintTicks(st, [](QPainter& painter, const auto& tick, const PictureLookup& lookup) {
-        paintSceneArea(painter, tick.area, tick.scene, lookup);
+        paintSceneArea(painter, tick.area, scenePaint(tick.scene, lookup));
     });
 }
 BENCHMARK(BM_PaintWalkingTick)->Unit(benchmark::kMicrosecond);
@@ -132,7 +132,7 @@ BENCHMARK(BM_PaintWalkingTick)->Unit(benchmark::kMicrosecond);
 void BM_PaintWalkingTickUnderRegionClip(benchmark::State& st) {
     paintTicks(st, [](QPainter& painter, const auto& tick, const PictureLookup& lookup) {
         painter.setClipRegion(tick.area);
-        paintScene(painter, kWindow, tick.scene, lookup);
+        paintScene(painter, kWindow, scenePaint(tick.scene, lookup));
     });
 }
 BENCHMARK(BM_PaintWalkingTickUnderRegionClip)->Unit(benchmark::kMicrosecond);

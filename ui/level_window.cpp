@@ -107,7 +107,7 @@ LevelWindow::LevelWindow(const Level& level, PictureLookup pictures, PictureLook
       pictures_(std::move(pictures)),
       dense_(std::move(dense)),
       handlers_(std::move(handlers)),
-      requested_(sceneLook(level.scene(), pictures_)) {
+      requested_(lookNow()) {
     setObjectName(QString::fromLatin1(level.design().window.data(),
                                       static_cast<qsizetype>(level.design().window.size())));
     setWindowTitle(QStringLiteral(" "));
@@ -172,15 +172,20 @@ void LevelWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+ScenePaint LevelWindow::lookNow() const {
+    return scenePaint(level_.scene(), pictures_,
+                      devicePixelRatioF() > 1.0 ? dense_ : PictureLookup());
+}
+
 void LevelWindow::refresh() {
     // Only the pixels that may have changed are painted again: a hundred full repaints a second
     // would cost the player far more than the game itself. A move too small to show a pixel
-    // asks for nothing.
-    SceneLook now = sceneLook(level_.scene(), pictures_);
-    if (now == requested_) {
+    // asks for nothing. The paint draws this look, its pictures found here once.
+    ScenePaint now = lookNow();
+    if (now.look == requested_.look) {
         return;
     }
-    for (const QRect& box : changedArea(requested_, now)) {
+    for (const QRect& box : changedArea(requested_.look, now.look)) {
         if (scale_ == 1.0) {
             update(box);
         } else {
@@ -190,7 +195,7 @@ void LevelWindow::refresh() {
             update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
         }
     }
-    requested_ = now;
+    requested_ = std::move(now);
 }
 
 void LevelWindow::takeFocus() {
@@ -204,9 +209,18 @@ void LevelWindow::paintEvent(QPaintEvent* event) {
     if (times != nullptr) {
         timer.start();
     }
+    // Moved to a high-density screen since the last refresh: the companions are found now, and
+    // where the scene has moved meanwhile, it is painted whole again.
+    if (devicePixelRatioF() > 1.0 && !requested_.withDense) {
+        ScenePaint now = lookNow();
+        if (!(now.look == requested_.look)) {
+            update();
+        }
+        requested_ = std::move(now);
+    }
     QPainter painter(this);
     if (scale_ == 1.0) {
-        paintSceneArea(painter, event->region(), level_.scene(), pictures_, dense_);
+        paintSceneArea(painter, event->region(), requested_);
     } else {
         // The scene's pixels that cover the window's, a pixel more around each for the pictures
         // that the shrinking spreads over it.
@@ -217,7 +231,7 @@ void LevelWindow::paintEvent(QPaintEvent* event) {
             scene += back.toAlignedRect().adjusted(-1, -1, 1, 1);
         }
         painter.scale(scale_, scale_);
-        paintSceneArea(painter, scene, level_.scene(), pictures_, dense_);
+        paintSceneArea(painter, scene, requested_);
     }
     if (times != nullptr) {
         painter.end();

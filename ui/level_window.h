@@ -52,13 +52,16 @@ class LevelWindow : public QWidget {
 
   private:
     void rescale();
+    // The scene's look as it is now, with its pictures; their companions where the window is on
+    // a high-density screen.
+    ScenePaint lookNow() const;
 
     const Level& level_;
     PictureLookup pictures_;
     PictureLookup dense_;
     Handlers handlers_;
-    SceneLook requested_;
-    QSize designed_;  // the designed client area, pixels
+    ScenePaint requested_;  // the look last asked to be painted, and its pictures
+    QSize designed_;        // the designed client area, pixels
     double scale_ = 1.0;
     bool minimised_ = false;
 };

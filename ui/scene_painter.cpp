@@ -5,177 +5,74 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
-#include <cmath>
-#include <optional>
+#include <variant>
 
-#include "content/units.h"
+#include "content/picture_names.h"
 
 namespace dovavu {
 namespace {
 
-// The engine lets positions grow without bound (a hero that falls forever); anything this far
-// out is off every screen, and the painter must never see such numbers.
-constexpr double kFarTwips = 1e6;
-
-// How thick the sword's line is drawn, in pixels.
-constexpr int kSwordThicknessPixels = 5;
-
-bool near(double twips) {
-    return std::isfinite(twips) && std::abs(twips) <= kFarTwips;
+QRect rect(const PixelBox& box) {
+    return {box.left, box.top, box.width, box.height};
 }
 
-bool near(const Line& line) {
-    return near(line.x1) && near(line.y1) && near(line.x2) && near(line.y2);
+// Whether a painter draws onto more device pixels than logical ones.
+bool highDensity(const QPainter& painter) {
+    return painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1.0;
 }
 
-// A box in whole logical pixels, or nothing when it lies far outside the window.
-std::optional<QRect> pixelRect(const Rect& r) {
-    if (!near(r.left) || !near(r.top) || !near(r.width) || !near(r.height)) {
-        return std::nullopt;
-    }
-    const int left = pixelsFromTwips(r.left);
-    const int top = pixelsFromTwips(r.top);
-    return QRect(left, top, pixelsFromTwips(static_cast<double>(r.left) + r.width) - left,
-                 pixelsFromTwips(static_cast<double>(r.top) + r.height) - top);
-}
-
-// Pictures are opaque: their white ground covers what lies beneath. One that is not stretched
-// is drawn at its own size. On a high-density device its companion fills the same box.
-void drawImage(QPainter& painter, const Image& image, const PictureLookup& lookup,
-               const PictureLookup& dense) {
-    const QImage* picture = lookup(image.picture);
-    const std::optional<QRect> box = pixelRect(image.box);
-    if (picture == nullptr || picture->isNull() || !box) {
+// One that is not stretched is drawn at its own size. On a high-density device its companion
+// fills the same box.
+void draw(QPainter& painter, const ImageLook& look, const QImage& picture, const QImage& dense) {
+    if (look.picture == 0) {
         return;
     }
-    const QRect target = image.stretch ? *box : QRect(box->topLeft(), picture->size());
-    if (dense && highDensity(painter)) {
-        if (const QImage* companion = dense(image.picture); pairs(companion, *picture)) {
-            painter.drawImage(target, *companion);
-            return;
-        }
-    }
-    if (image.stretch) {
-        painter.drawImage(*box, *picture);
+    const QRect target = rect(look.box);
+    if (!dense.isNull() && highDensity(painter)) {
+        painter.drawImage(target, dense);
+    } else if (look.stretched) {
+        painter.drawImage(target, picture);
     } else {
-        painter.drawImage(box->topLeft(), *picture);
+        painter.drawImage(target.topLeft(), picture);
     }
 }
 
-ObjectLook imageLook(const Image& image, const PictureLookup& lookup) {
-    const QImage* picture = lookup(image.picture);
-    const std::optional<QRect> box = pixelRect(image.box);
-    if (picture == nullptr || picture->isNull() || !box) {
-        return {};
-    }
-    return {.bounds = image.stretch ? box->normalized() : QRect(box->topLeft(), picture->size()),
-            .picture = picture->cacheKey(),
-            .line = {}};
-}
-
-// A solid platform: a black fill. Its one-pixel black outline is drawn on black and shows nothing.
-void drawPlatform(QPainter& painter, const Rect& r) {
-    const std::optional<QRect> box = pixelRect(r);
-    if (!box || box->isEmpty()) {
+// A solid platform's one-pixel black outline is drawn on black and shows nothing. The special
+// one's hatch is the classic desktop "downward diagonal", whose lines rise from bottom left to
+// top right: Qt's BDiagPattern. The hatch keeps to the window's grid, so a part painted alone
+// matches the whole.
+void draw(QPainter& painter, const PlatformLook& look) {
+    if (look.box.empty()) {
         return;
     }
-    painter.fillRect(*box, Qt::black);
-}
-
-// Both kinds of platform, the solid ones and shape7, draw only inside their box.
-ObjectLook platformLook(const Rect& r) {
-    const std::optional<QRect> box = pixelRect(r);
-    if (!box || box->isEmpty()) {
-        return {};
-    }
-    return {.bounds = *box, .picture = 0, .line = {}};
-}
-
-// The special platform: hatched over a see-through ground, with a dashed outline. Its hatch is
-// the classic desktop "downward diagonal", whose lines rise from bottom left to top right: Qt's
-// BDiagPattern. The hatch keeps to the window's grid, so a part painted alone matches the whole.
-void drawShape7(QPainter& painter, const Rect& r) {
-    const std::optional<QRect> box = pixelRect(r);
-    if (!box || box->isEmpty()) {
+    const QRect box = rect(look.box);
+    if (!look.hatched) {
+        painter.fillRect(box, Qt::black);
         return;
     }
-    painter.fillRect(*box, QBrush(Qt::black, Qt::BDiagPattern));
+    painter.fillRect(box, QBrush(Qt::black, Qt::BDiagPattern));
     painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box->adjusted(0, 0, -1, -1));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
 }
 
-void drawSword(QPainter& painter, const Line& sword) {
-    if (!near(sword)) {
+void draw(QPainter& painter, const SwordLook& look) {
+    if (look.bounds.empty()) {
         return;
     }
-    constexpr double kScale = kTwipsPerPixel;
     painter.setPen(
         QPen(Qt::black, kSwordThicknessPixels, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawLine(QPointF(sword.x1 / kScale, sword.y1 / kScale),
-                     QPointF(sword.x2 / kScale, sword.y2 / kScale));
+    painter.drawLine(QPointF(look.x1, look.y1), QPointF(look.x2, look.y2));
 }
 
-// The thick line with its round caps: its ends, with half its thickness and a pixel and a half
-// for antialiasing and rounding around them.
-ObjectLook swordLook(const Line& sword) {
-    if (!near(sword)) {
-        return {};
-    }
-    constexpr double kScale = kTwipsPerPixel;
-    constexpr double kReach = kSwordThicknessPixels / 2.0 + 1.5;
-    const QRectF ends = QRectF(QPointF(sword.x1 / kScale, sword.y1 / kScale),
-                               QPointF(sword.x2 / kScale, sword.y2 / kScale))
-                            .normalized();
-    return {.bounds = ends.adjusted(-kReach, -kReach, kReach, kReach).toAlignedRect(),
-            .picture = 0,
-            .line = sword};
-}
-
-QImage loadBuiltIn(const QString& path) {
-    const QImage picture = builtInImage(path);
-    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
-}
-
-// The image an object of the drawing order is, or null when it is none.
-const Image* imageOf(DrawnObject object, const Scene& scene) {
-    switch (object.kind) {
-        case DrawnObject::Kind::Blib:
-            return &scene.blib[static_cast<std::size_t>(object.index)];
-        case DrawnObject::Kind::Key:
-            return &scene.key;
-        case DrawnObject::Kind::Hero:
-            return &scene.image1;
-        case DrawnObject::Kind::Platform:
-        case DrawnObject::Kind::Sword:
-            break;
-    }
-    return nullptr;
-}
-
-ObjectLook objectLook(DrawnObject object, const Scene& scene, const PictureLookup& picture) {
-    if (const Image* image = imageOf(object, scene)) {
-        return imageLook(*image, picture);
-    }
-    if (object.kind == DrawnObject::Kind::Platform) {
-        return platformLook(scene.platforms[static_cast<std::size_t>(object.index)]);
-    }
-    return swordLook(scene.sword);
-}
-
-void drawObject(QPainter& painter, DrawnObject object, const Scene& scene,
-                const PictureLookup& picture, const PictureLookup& dense) {
-    if (const Image* image = imageOf(object, scene)) {
-        drawImage(painter, *image, picture, dense);
-    } else if (object.kind == DrawnObject::Kind::Platform) {
-        const Rect& box = scene.platforms[static_cast<std::size_t>(object.index)];
-        if (static_cast<Platform>(object.index) == Platform::shape7) {
-            drawShape7(painter, box);
-        } else {
-            drawPlatform(painter, box);
-        }
+void drawObject(QPainter& painter, const ScenePaint& paint, std::size_t i) {
+    const ObjectLook& look = paint.look[i];
+    if (const auto* image = std::get_if<ImageLook>(&look)) {
+        draw(painter, *image, paint.pictures[i], paint.dense[i]);
+    } else if (const auto* platform = std::get_if<PlatformLook>(&look)) {
+        draw(painter, *platform);
     } else {
-        drawSword(painter, scene.sword);
+        draw(painter, std::get<SwordLook>(look));
     }
 }
 
@@ -197,42 +94,10 @@ void addBox(QList<QRect>& area, QRect box) {
     area.push_back(box);
 }
 
-}  // namespace
-
-SceneLook sceneLook(const Scene& scene, const PictureLookup& picture) {
-    SceneLook look;
-    for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
-        look[i] = objectLook(kDrawingOrder[i], scene, picture);
-    }
-    return look;
+QImage loadBuiltIn(std::string_view name, bool dense) {
+    const QImage picture = builtInImage(name, dense);
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
 }
-
-QList<QRect> changedArea(const SceneLook& before, const SceneLook& after) {
-    QList<QRect> area;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!(before[i] == after[i])) {
-            addBox(area, before[i].bounds);
-            addBox(area, after[i].bounds);
-        }
-    }
-    return area;
-}
-
-bool highDensity(const QPainter& painter) {
-    return painter.device() != nullptr && painter.device()->devicePixelRatioF() > 1.0;
-}
-
-bool pairs(const QImage* dense, const QImage& picture) {
-    return dense != nullptr && !dense->isNull() && dense->size() == picture.size() * 2;
-}
-
-QImage builtInImage(const QString& path) {
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
-namespace {
 
 // A design picture of the level windows, at 1x or as its 2x companion; each is decoded once,
 // when a level window first needs one.
@@ -240,11 +105,10 @@ const QImage* designPicture(BuiltIn which, bool dense) {
     // In the order of BuiltIn after None.
     static const auto pictures = [] {
         std::array<std::array<QImage, 2>, 3> all;
-        const std::array<const char*, 3> names = {"hero", "blib", "key"};
+        const std::array<std::string_view, 3> names = {kHeroDesign, kEnemyDesign, kKeyDesign};
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const QString stem = QStringLiteral(":/pictures/%1").arg(QLatin1String(names[i]));
-            all[i][0] = loadBuiltIn(stem + QStringLiteral(".png"));
-            all[i][1] = loadBuiltIn(stem + QStringLiteral("@2x.png"));
+            all[i][0] = loadBuiltIn(names[i], false);
+            all[i][1] = loadBuiltIn(names[i], true);
         }
         return all;
     }();
@@ -259,6 +123,55 @@ const QImage* designPicture(BuiltIn which, bool dense) {
 
 }  // namespace
 
+ScenePaint scenePaint(const Scene& scene, const PictureLookup& picture,
+                      const PictureLookup& dense) {
+    ScenePaint paint;
+    paint.withDense = static_cast<bool>(dense);
+    for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+        const Image* image = imageOf(kDrawingOrder[i], scene);
+        PictureShown shown;
+        if (image != nullptr) {
+            if (const QImage* found = picture(image->picture); found != nullptr) {
+                paint.pictures[i] = *found;
+                shown = {.width = found->width(),
+                         .height = found->height(),
+                         .id = found->isNull() ? 0 : found->cacheKey()};
+            }
+        }
+        paint.look[i] = objectLook(kDrawingOrder[i], scene, shown);
+        if (paint.withDense && shown.id != 0) {
+            const QImage* companion = dense(image->picture);
+            if (companion != nullptr && !companion->isNull() &&
+                companion->size() == paint.pictures[i].size() * 2) {
+                paint.dense[i] = *companion;
+            }
+        }
+    }
+    return paint;
+}
+
+QList<QRect> changedArea(const SceneLook& before, const SceneLook& after) {
+    QList<QRect> area;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!(before[i] == after[i])) {
+            addBox(area, rect(bounds(before[i])));
+            addBox(area, rect(bounds(after[i])));
+        }
+    }
+    return area;
+}
+
+QImage builtInImage(std::string_view name, bool dense) {
+    QString path = QStringLiteral(":/pictures/") +
+                   QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    if (dense) {
+        path.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
+    }
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 const QImage* builtInPicture(BuiltIn which) {
     return designPicture(which, false);
 }
@@ -267,23 +180,20 @@ const QImage* builtInDensePicture(BuiltIn which) {
     return designPicture(which, true);
 }
 
-void paintScene(QPainter& painter, QSize size, const Scene& scene, const PictureLookup& picture,
-                const PictureLookup& dense) {
+void paintScene(QPainter& painter, QSize size, const ScenePaint& paint) {
     painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    for (const DrawnObject object : kDrawingOrder) {
-        drawObject(painter, object, scene, picture, dense);
+    for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
+        drawObject(painter, paint, i);
     }
 }
 
-void paintSceneArea(QPainter& painter, const QRegion& area, const Scene& scene,
-                    const PictureLookup& picture, const PictureLookup& dense) {
-    const SceneLook look = sceneLook(scene, picture);
+void paintSceneArea(QPainter& painter, const QRegion& area, const ScenePaint& paint) {
     for (const QRect& part : area) {
         painter.setClipRect(part);
         painter.fillRect(part, Qt::white);
         for (std::size_t i = 0; i < kDrawingOrder.size(); ++i) {
-            if (look[i].bounds.intersects(part)) {
-                drawObject(painter, kDrawingOrder[i], scene, picture, dense);
+            if (rect(bounds(paint.look[i])).intersects(part)) {
+                drawObject(painter, paint, i);
             }
         }
     }

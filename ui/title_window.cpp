@@ -4,10 +4,8 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -16,132 +14,16 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
+#include "content/picture_names.h"
 #include "content/title_layout.h"
 #include "ui/captions.h"
-#include "ui/scene_painter.h"
-
-#if DOVAVU_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
+#include "ui/x11.h"
 
 namespace dovavu {
 namespace {
-
-#if DOVAVU_HAVE_XCB
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// A property's value as bytes; empty where the window has none.
-QByteArray property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, name, XCB_ATOM_ANY, 0, 256), nullptr);
-    QByteArray value;
-    if (reply != nullptr) {
-        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply));
-        std::free(reply);
-    }
-    return value;
-}
-
-// Weston's X window manager places a window that is mapped again where the outside of its frame
-// window was, shadow included, as if it were the frame's visible corner: the window comes back
-// up and left by the width of the shadow every time, and it ignores any position asked for
-// once the window is shown. Only where a window is first created does it take the position
-// asked for, as that visible corner. So there the window is made anew, its visible corner where
-// it was: the frame window's corner plus the shadow, a fixed part of Weston's frames.
-constexpr int kWestonShadow = 32;
-
-// Where the frame's visible corner was, in the X server's pixels, when the window manager is
-// Weston's; nothing under any other, or without X.
-std::optional<QPoint> westonFrameCorner(const QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
-        return std::nullopt;
-    }
-    const auto client = static_cast<xcb_window_t>(window.internalWinId());
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
-    if (tree == nullptr) {
-        return std::nullopt;
-    }
-    const xcb_window_t root = tree->root;
-    const xcb_window_t frame = tree->parent;
-    std::free(tree);
-    const QByteArray check =
-        property(connection, root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
-    if (check.size() != sizeof(xcb_window_t) || frame == root) {
-        return std::nullopt;
-    }
-    xcb_window_t manager = 0;
-    std::memcpy(&manager, check.constData(), sizeof manager);
-    if (property(connection, manager, internAtom(connection, "_NET_WM_NAME")) != "Weston WM") {
-        return std::nullopt;
-    }
-    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, frame, root, 0, 0), nullptr);
-    if (at == nullptr) {
-        return std::nullopt;
-    }
-    const QPoint corner(at->dst_x + kWestonShadow, at->dst_y + kWestonShadow);
-    std::free(at);
-    return corner;
-}
-
-// The X border of the window manager's frame, in the X server's pixels, where the window manager
-// does not say how wide its frame is (twm): Qt then finds the frame itself, its border counted
-// in, but such a window manager takes the position asked for as the inside of that border, and
-// the window would come back a border width up and left at every return. 0 under any other
-// window manager, or without X.
-int unannouncedFrameBorder(const QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr || !window.testAttribute(Qt::WA_WState_Created)) {
-        return 0;
-    }
-    const auto client = static_cast<xcb_window_t>(window.internalWinId());
-    if (!property(connection, client, internAtom(connection, "_NET_FRAME_EXTENTS")).isEmpty()) {
-        return 0;
-    }
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, client), nullptr);
-    if (tree == nullptr) {
-        return 0;
-    }
-    const xcb_window_t frame = tree->parent;
-    const bool framed = frame != tree->root;
-    std::free(tree);
-    if (!framed) {
-        return 0;
-    }
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
-    const int border = geometry != nullptr ? geometry->border_width : 0;
-    std::free(geometry);
-    return border;
-}
-#else
-std::optional<QPoint> westonFrameCorner(const QWidget&) {
-    return std::nullopt;
-}
-
-int unannouncedFrameBorder(const QWidget&) {
-    return 0;
-}
-#endif
 
 // At a fractional scale Qt asks the X window manager to size a window in steps of the scale
 // rounded to whole device pixels (2 at 1.5: no step of logical pixels is 1 device pixel there),
@@ -237,51 +119,10 @@ QPushButton* makeButton(QWidget* parent, const char* name, std::string_view capt
 
 }  // namespace
 
-DesignPicture::DesignPicture(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void DesignPicture::setPicture(const QString& path, const QString& densePath) {
-    picture_ = builtInImage(path);
-    densePath_ = densePath;
-    dense_.reset();
-    shown_ = QImage();
-    update();
-}
-
-const QImage& DesignPicture::source(qreal devicePixelRatio) {
-    if (devicePixelRatio <= 1) {
-        return picture_;
-    }
-    if (!dense_) {
-        dense_ = densePath_.isEmpty() ? QImage() : builtInImage(densePath_);
-    }
-    return dense_->size() == picture_.size() * 2 ? *dense_ : picture_;
-}
-
-void DesignPicture::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (picture_.isNull()) {
-        painter.fillRect(rect(), palette().window());
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    const QSize device = (QSizeF(size()) * ratio).toSize();
-    if (shown_.size() != device || shown_.devicePixelRatio() != ratio) {
-        const QImage& from = source(ratio);
-        shown_ = from.size() == device
-                     ? from
-                     : from.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        shown_.setDevicePixelRatio(ratio);
-    }
-    painter.drawImage(QPointF(0, 0), shown_);
-}
-
 TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(text(kTitleCaption));
-    const TitleLayout& layout = kTitleLayout;
-    resize(pixelsFromTwips(layout.clientWidth), pixelsFromTwips(layout.clientHeight));
+    resize(designedClient().toSize());
 
     label1_ = new QLabel(text(kStoryFirst), this);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -291,8 +132,7 @@ TitleWindow::TitleWindow(Handlers handlers) : handlers_(std::move(handlers)) {
     // The villain at its own size.
     image1_ = new DesignPicture(this);
     image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setPicture(QStringLiteral(":/pictures/villain.png"),
-                        QStringLiteral(":/pictures/villain@2x.png"));
+    image1_->setPicture(kVillainDesign);
 
     command1_ = makeButton(this, "Command1", kNextCaption);
     command2_ = makeButton(this, "Command2", kKillCaption);
@@ -340,10 +180,16 @@ void TitleWindow::apply(const TitleState& state) {
     command2_->setVisible(state.command2Visible);
     setEnabled(state.enabled);
     if (!state.visible && isVisible()) {
-        if (const std::optional<QPoint> corner = westonFrameCorner(*this)) {
+        // Weston's X window manager puts a window mapped again off by its frame's shadow and
+        // takes a position only for a window made anew: there it is made anew at its visible
+        // corner.
+        if (const std::optional<QPoint> corner = x11::westonFrameCorner(*this)) {
             leftAt_ = {.at = QPointF(*corner) / devicePixelRatioF(), .anew = true};
         } else {
-            const double border = unannouncedFrameBorder(*this) / devicePixelRatioF();
+            // A window manager that does not say how wide its frame is (twm) takes the position
+            // asked for as the inside of its frame's X border: without it, the window would come
+            // back a border width up and left at every return.
+            const double border = x11::unannouncedFrameBorder(*this) / devicePixelRatioF();
             leftAt_ = {.at = QPointF(frameGeometry().topLeft()) + QPointF(border, border),
                        .anew = false};
             // Asked for where it already is, so that it is shown again with that position in its
@@ -402,16 +248,22 @@ void TitleWindow::placeControls() {
     image2_->setGeometry(pixelBox(layout.image2, scale_));
 }
 
-// The designed client area at the window's scale, the widened one once widened, on the window
-// manager's size steps: never smaller than the controls drawn at that scale.
-QSize TitleWindow::designedSize() const {
+// The designed client area at scale 1, the widened one once widened: the widened window's outer
+// width is designed, the frame's width is the window manager's.
+QSizeF TitleWindow::designedClient() const {
     const int frame = frameGeometry().width() - width();
-    const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame
-                                  : pixelsFromTwips(kTitleLayout.clientWidth);
-    const double height = pixelsFromTwips(kTitleLayout.clientHeight);
+    const int width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame
+                               : pixelsFromTwips(kTitleLayout.clientWidth);
+    return QSize(width, pixelsFromTwips(kTitleLayout.clientHeight));
+}
+
+// The designed client area at the window's scale, on the window manager's size steps: never
+// smaller than the controls drawn at that scale.
+QSize TitleWindow::designedSize() const {
+    const QSizeF designed = designedClient();
     const qreal ratio = devicePixelRatioF();
-    return {upToSizeStep(static_cast<int>(std::lround(width * scale_)), ratio),
-            upToSizeStep(static_cast<int>(std::lround(height * scale_)), ratio)};
+    return {upToSizeStep(static_cast<int>(std::lround(designed.width() * scale_)), ratio),
+            upToSizeStep(static_cast<int>(std::lround(designed.height() * scale_)), ratio)};
 }
 
 // On a screen too small for the window (a small or a high-density one, panels taken off), its
@@ -423,17 +275,15 @@ void TitleWindow::fitScreen() {
     }
     const QSize room = on->availableGeometry().size();
     const QSize frame = frameGeometry().size() - size();
-    const double width = widened_ ? pixelsFromTwips(kTitleLayout.widenedOuterWidth) - frame.width()
-                                  : pixelsFromTwips(kTitleLayout.clientWidth);
-    const double height = pixelsFromTwips(kTitleLayout.clientHeight);
+    const QSizeF designed = designedClient();
     // The largest client area that the window manager keeps as it is and the room holds with
     // its frame, device pixel for device pixel.
     const QMargins sides = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     const qreal ratio = devicePixelRatioF();
     const QSize most(mostClientPixels(room.width(), sides.left(), sides.right(), ratio),
                      mostClientPixels(room.height(), sides.top(), sides.bottom(), ratio));
-    const double scale =
-        std::clamp(std::min(most.width() / width, most.height() / height), 0.1, 1.0);
+    const double scale = std::clamp(
+        std::min(most.width() / designed.width(), most.height() / designed.height()), 0.1, 1.0);
     if (scale != scale_) {
         scale_ = scale;
         placeControls();
@@ -462,8 +312,7 @@ void TitleWindow::showControls() {
     if (!image2_->picture().isNull()) {
         return;
     }
-    image2_->setPicture(QStringLiteral(":/pictures/controls.png"),
-                        QStringLiteral(":/pictures/controls@2x.png"));
+    image2_->setPicture(kControlsDesign);
 }
 
 void TitleWindow::showEvent(QShowEvent* event) {

@@ -4,44 +4,19 @@
 // The title window, Form1: the villain's two-step story, the controls picture that a wider window
 // shows, and the button that starts play.
 
-#include <QImage>
-#include <QPoint>
 #include <QPointF>
+#include <QSizeF>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "shell/game_flow.h"
+#include "ui/design_picture.h"
 
 class QLabel;
 class QPushButton;
 
 namespace dovavu {
-
-// One of the window's design pictures, filling its box at the screen's own pixel density: on a
-// screen with more device pixels than logical ones it is drawn from its companion twice its
-// size, where there is one, and scaled smoothly to the device's pixels either way.
-class DesignPicture : public QWidget {
-    Q_OBJECT
-  public:
-    explicit DesignPicture(QWidget* parent);
-    // The built-in picture and its companion twice its size (empty: none).
-    void setPicture(const QString& path, const QString& densePath);
-    // The 1x picture; null until one is set.
-    const QImage& picture() const { return picture_; }
-    // What the box is drawn from at the given pixel ratio: the companion above 1 where it is
-    // exactly twice the picture's size, otherwise the picture.
-    const QImage& source(qreal devicePixelRatio);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QImage picture_;
-    QString densePath_;
-    std::optional<QImage> dense_;  // decoded only when a high-density screen first needs it
-    QImage shown_;                 // the source at the device's pixel size, kept for the next paint
-};
 
 class TitleWindow : public QWidget {
     Q_OBJECT
@@ -81,6 +56,7 @@ class TitleWindow : public QWidget {
     void showControls();
     void placeControls();
     void fitScreen();
+    QSizeF designedClient() const;
     QSize designedSize() const;
 
     Handlers handlers_;

@@ -69,8 +69,7 @@ class WindowWatch final : public QAbstractNativeEventFilter {
     // What the watch has yet to do runs in this one's name, and goes with the watch: nothing of
     // it runs once the game that owns it has gone.
     QObject pending_;
-    void* connection_ = nullptr;  // the X connection
-    std::uint32_t wmState_ = 0;   // WM_STATE
+    std::uint32_t wmState_ = 0;  // the atom WM_STATE
 };
 
 }  // namespace dovavu

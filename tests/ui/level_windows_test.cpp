@@ -173,7 +173,7 @@ QImage onScreen(QWidget& window) {
 QImage fullPaint(const Scene& scene, QSize size, const PictureLookup& lookup) {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    paintScene(painter, size, scene, lookup);
+    paintScene(painter, size, scenePaint(scene, lookup));
     return image;
 }
 
@@ -543,7 +543,7 @@ void LevelWindowsTest::rendering() {
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::red);
         QPainter painter(&image);
-        paintScene(painter, size, scene, lookup);
+        paintScene(painter, size, scenePaint(scene, lookup));
         return image;
     };
 
@@ -859,7 +859,8 @@ void LevelWindowsTest::changedAreaFollowsDrawnPixels() {
         default:
             shift(after.platform(Platform::shape7).left, after.platform(Platform::shape7).top);
     }
-    const QList<QRect> area = changedArea(sceneLook(before, lookup), sceneLook(after, lookup));
+    const QList<QRect> area =
+        changedArea(scenePaint(before, lookup).look, scenePaint(after, lookup).look);
     QCOMPARE(!area.isEmpty(), repaints);
 
     // Each scene painted whole differs only inside the area, and every drawn pixel that changed
@@ -867,7 +868,7 @@ void LevelWindowsTest::changedAreaFollowsDrawnPixels() {
     const auto render = [&](const Scene& scene) {
         QImage image(1100, 760, QImage::Format_RGB32);
         QPainter painter(&image);
-        paintScene(painter, image.size(), scene, lookup);
+        paintScene(painter, image.size(), scenePaint(scene, lookup));
         return image;
     };
     const QImage a = render(before);
@@ -894,7 +895,7 @@ void LevelWindowsTest::changedAreaFollowsDrawnPixels() {
     QImage repainted = a;
     {
         QPainter painter(&repainted);
-        paintSceneArea(painter, region, after, lookup);
+        paintSceneArea(painter, region, scenePaint(after, lookup));
     }
     QCOMPARE(repainted, b);
 }

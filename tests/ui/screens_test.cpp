@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "content/picture_names.h"
 #include "content/units.h"
 #include "game_fixture.h"
 #include "ui/scene_painter.h"
@@ -65,7 +66,7 @@ void ScreensTest::densePicturesFillTheirBoxes() {
     const Scene& scene = f.game.flow().level(1).scene();
     const QImage shown = rgb(window->grab().toImage());
     const QImage blib2x = rgb(QImage(asset("blib@2x.bmp")));
-    const QImage key2x = rgb(QImage(QStringLiteral(":/pictures/key@2x.png")));
+    const QImage key2x = rgb(builtInImage(kKeyDesign, true));
     QCOMPARE(blib2x.size(), QSize(132, 82));
     QCOMPARE(shown.copy(denseBox(scene.blib[2], {66, 41})), blib2x);
     QCOMPARE(shown.copy(denseBox(scene.blib[3], {66, 41})), blib2x);
@@ -86,7 +87,7 @@ void ScreensTest::densePicturesFillTheirBoxes() {
         QImage image(QSize(1012, 704) * 2, QImage::Format_RGB32);
         image.setDevicePixelRatio(2);
         QPainter painter(&image);
-        paintScene(painter, QSize(1012, 704), s, one, companions);
+        paintScene(painter, QSize(1012, 704), scenePaint(s, one, companions));
         return rgb(image);
     };
     Scene clear = scene;
@@ -108,7 +109,7 @@ void ScreensTest::densePicturesFillTheirBoxes() {
     // The built-in hero too.
     clear.image1.picture = Picture::design(BuiltIn::Hero);
     QCOMPARE(render(clear, dense).copy(denseBox(clear.image1, {72, 107})),
-             rgb(QImage(QStringLiteral(":/pictures/hero@2x.png"))));
+             rgb(builtInImage(kHeroDesign, true)));
 }
 
 void ScreensTest::titlePicturesAtTheScreensDensity() {
@@ -118,8 +119,7 @@ void ScreensTest::titlePicturesAtTheScreensDensity() {
     QCOMPARE(form.devicePixelRatioF(), 2.0);
     auto* villain = form.findChild<DesignPicture*>(QStringLiteral("Image1"));
     QCOMPARE(villain->size(), QSize(262, 269));
-    QCOMPARE(rgb(villain->grab().toImage()),
-             rgb(QImage(QStringLiteral(":/pictures/villain@2x.png"))));
+    QCOMPARE(rgb(villain->grab().toImage()), rgb(builtInImage(kVillainDesign, true)));
 
     // The controls picture: from its full-size companion straight to the device's pixels.
     f.game.titleWindow().button(TitleButton::Command3)->click();
@@ -129,7 +129,7 @@ void ScreensTest::titlePicturesAtTheScreensDensity() {
     const QImage shown = rgb(controls->grab().toImage());
     QCOMPARE(shown.size(), QSize(992, 752));
     QCOMPARE(shown,
-             rgb(QImage(QStringLiteral(":/pictures/controls@2x.png"))
+             rgb(builtInImage(kControlsDesign, true)
                      .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
@@ -195,7 +195,7 @@ void ScreensTest::smallScreenShowsTheWholeScene() {
     {
         QPainter painter(&expected);
         painter.scale(scale, scale);
-        paintScene(painter, QSize(1012, 704), scene, one);
+        paintScene(painter, QSize(1012, 704), scenePaint(scene, one));
     }
     const QImage shown = rgb(window->grab().toImage());
     QCOMPARE(shown, expected);

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "content/picture_names.h"
 #include "game_fixture.h"
+#include "ui/scene_painter.h"
 
 namespace dovavu::test {
 
@@ -84,9 +86,8 @@ void TitleWindowTest::textsAndFont() {
     auto* villain = child<DesignPicture>(form, "Image1");
     QVERIFY(!villain->picture().isNull());
     QCOMPARE(villain->size(), QSize(262, 269));
-    QCOMPARE(
-        villain->grab().toImage().convertToFormat(QImage::Format_RGB32),
-        QImage(QStringLiteral(":/pictures/villain.png")).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(villain->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             builtInImage(kVillainDesign).convertToFormat(QImage::Format_RGB32));
     QVERIFY(child<DesignPicture>(form, "Image2")->picture().isNull());
 }
 
@@ -116,7 +117,7 @@ void TitleWindowTest::controlsPictureShowsOnceInView() {
     QCOMPARE(controls->size(), QSize(496, 376));
     // Smoothly scaled from the full-size built-in picture, not a blank.
     const QImage shown = controls->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown, QImage(QStringLiteral(":/pictures/controls.png"))
+    QCOMPARE(shown, builtInImage(kControlsDesign)
                         .scaled(QSize(496, 376), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_RGB32));
 }

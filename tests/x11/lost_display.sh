@@ -27,6 +27,7 @@ fail() {
     echo "FAILED: $*"
     exit 1
 }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/limited.sh"
 
 # Runs the check every 50 ms until it passes, for up to the given seconds; false at once when
 # the game has gone.
@@ -40,11 +41,11 @@ poll() {
     done
 }
 found() {
-    hit=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1)
+    hit=$(limited xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n1)
     [ -n "$hit" ]
 }
 active() {
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]
+    [ "$(limited xdotool getactivewindow 2>/dev/null)" = "$1" ]
 }
 
 # Qt's notes about a missing runtime folder would be lines on standard error too.
@@ -55,22 +56,22 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 game_pid=$!
 poll 60 found 'Dovavu!' || fail "the title window did not show: $(cat "$work/game.err")"
 title=$hit
-xdotool windowactivate "$title" 2>/dev/null
+limited xdotool windowactivate "$title" 2>/dev/null
 poll 20 active "$title" || fail "the title window did not get the keyboard"
-xdotool key Return
+limited xdotool key Return
 sleep 0.2
-xdotool key Return
+limited xdotool key Return
 poll 30 found ' ' || fail "level 1 did not open: $(cat "$work/game.err")"
 level=$hit
 poll 20 active "$level" || fail "level 1 did not get the keyboard"
 
 # The hero walks and jumps, so that frame ticks and keys are in flight when the client goes.
-xdotool keydown Right
+limited xdotool keydown Right
 sleep 0.6
-xdotool key v
+limited xdotool key v
 sleep 0.4
-xdotool windowkill "$level"
-xdotool keyup Right
+limited xdotool windowkill "$level"
+limited xdotool keyup Right
 
 end=$((SECONDS + 20))
 while kill -0 "$game_pid" 2>/dev/null && [ $SECONDS -lt $end ]; do
@@ -94,7 +95,7 @@ grep -q '"level":1,"tick"' "$work/game.jsonl" || fail "the trace has no frame ti
 last=$(grep -v '^#' "$work/recording.txt" | tail -n1)
 grep -Eq '^[0-9]+ quit$' <<<"$last" || fail "the recording ends with: $last"
 
-"$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
+limited "$sim" "$work/recording.txt" >"$work/sim.jsonl" 2>"$work/sim.err" ||
     fail "the simulator failed: $(cat "$work/sim.err")"
 lines=$(wc -l <"$work/game.jsonl")
 if ! cmp -s "$work/game.jsonl" "$work/sim.jsonl"; then

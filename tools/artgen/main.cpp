@@ -106,13 +106,13 @@ int main(int argc, char* argv[]) {
                        artgen::writeBitmap});
     // The design pictures: the standing hero and the live blib again, as PNGs.
     outputs.push_back(
-        {pictures.filePath(QStringLiteral("hero.png")), hero.front().picture, artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("blib.png")), blib, artgen::writePng});
+        {pictures.filePath(fileName(dovavu::kHeroDesign)), hero.front().picture, artgen::writePng});
+    outputs.push_back({pictures.filePath(fileName(dovavu::kEnemyDesign)), blib, artgen::writePng});
     outputs.push_back(
-        {pictures.filePath(QStringLiteral("key.png")), artgen::drawKey(), artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("villain.png")), artgen::drawVillain(),
+        {pictures.filePath(fileName(dovavu::kKeyDesign)), artgen::drawKey(), artgen::writePng});
+    outputs.push_back({pictures.filePath(fileName(dovavu::kVillainDesign)), artgen::drawVillain(),
                        artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("controls.png")), artgen::drawControls(),
+    outputs.push_back({pictures.filePath(fileName(dovavu::kControlsDesign)), artgen::drawControls(),
                        artgen::writePng});
     // Every picture again at twice the size, "name@2x" beside it, for high-density screens. The
     // game's rules only ever read the 1x files.
@@ -126,14 +126,15 @@ int main(int argc, char* argv[]) {
         {assets.filePath(companion(fileName(dovavu::kEnemyPicture))), blib2x, artgen::writeBitmap});
     outputs.push_back({assets.filePath(companion(fileName(dovavu::kDeadEnemyPicture))),
                        artgen::drawBlib(true, 2), artgen::writeBitmap});
-    outputs.push_back({pictures.filePath(QStringLiteral("hero@2x.png")), hero2x.front().picture,
-                       artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("blib@2x.png")), blib2x, artgen::writePng});
+    outputs.push_back({pictures.filePath(companion(fileName(dovavu::kHeroDesign))),
+                       hero2x.front().picture, artgen::writePng});
     outputs.push_back(
-        {pictures.filePath(QStringLiteral("key@2x.png")), artgen::drawKey(2), artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("villain@2x.png")), artgen::drawVillain(2),
-                       artgen::writePng});
-    outputs.push_back({pictures.filePath(QStringLiteral("controls@2x.png")),
+        {pictures.filePath(companion(fileName(dovavu::kEnemyDesign))), blib2x, artgen::writePng});
+    outputs.push_back({pictures.filePath(companion(fileName(dovavu::kKeyDesign))),
+                       artgen::drawKey(2), artgen::writePng});
+    outputs.push_back({pictures.filePath(companion(fileName(dovavu::kVillainDesign))),
+                       artgen::drawVillain(2), artgen::writePng});
+    outputs.push_back({pictures.filePath(companion(fileName(dovavu::kControlsDesign))),
                        artgen::drawControls(2), artgen::writePng});
     for (std::size_t i = 0; i < std::size(kIconSizes); ++i) {
         outputs.push_back(
