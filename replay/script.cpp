@@ -239,7 +239,27 @@ std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNum
     return parseEvent(lineNumber, line, fields);
 }
 
-ScriptReader::ScriptReader(Source source) : source_(std::move(source)), chunk_(kChunkBytes) {}
+void ScriptOutline::add(const ScriptEvent& event) {
+    if (quit) {
+        return;
+    }
+    if (event.kind == ScriptEvent::Kind::Quit) {
+        quit = event;
+    } else if (event.kind == ScriptEvent::Kind::Late) {
+        lateLines = true;
+        if (event.since < lastLateMs_) {
+            // An earlier hold that reaches back no further than this one holds nothing more.
+            while (!deepHolds.empty() && deepHolds.back().since >= event.since) {
+                deepHolds.pop_back();
+            }
+            deepHolds.push_back({event.line, event.since});
+        }
+        lastLateMs_ = event.ms;
+    }
+}
+
+ScriptReader::ScriptReader(Source source, Lines lines)
+    : source_(std::move(source)), lines_(lines), chunk_(kChunkBytes) {}
 
 bool ScriptReader::fill() {
     if (atEnd_) {
@@ -310,10 +330,15 @@ std::optional<ScriptEvent> ScriptReader::next() {
             const std::string_view rest = line.substr(kRecordedBy.size());
             recordedBy_ = rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
         }
-        std::optional<ScriptEvent> event = parseLine(line, lineNumber_);
-        if (!event) {
+        const Fields fields = splitFields(line);
+        if (fields.size() == 0 || fields[0].front() == '#') {
             continue;
         }
+        if (lines_ == Lines::LateAndQuit && fields.size() >= 2 && fields[1] != "late" &&
+            fields[1] != "quit") {
+            continue;
+        }
+        std::optional<ScriptEvent> event = parseEvent(lineNumber_, line, fields);
         if (last_ && event->ms < last_->ms) {
             throw ScriptError(lineNumber_, line,
                               "the time goes back from " + std::to_string(last_->ms) + " (line " +

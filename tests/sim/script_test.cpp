@@ -441,6 +441,23 @@ TEST(ScriptReader, ReadsBackEveryLineItWrites) {
     EXPECT_EQ(scriptLine(events[9]), "6 late 0");
 }
 
+// A reading ahead to the late lines gives only the late and quit lines, with their own line
+// numbers.
+TEST(ScriptReader, AReadingAheadGivesOnlyLateAndQuitLines) {
+    const std::string text =
+        "# ahead\n10 press v\n20 late 15\n\n30 down 39\n30 frame 0 9000\n40 quit message\n"
+        "50 click next\n60 late 60\n";
+    ScriptReader reader(pieces(text, 7), ScriptReader::Lines::LateAndQuit);
+    std::vector<ScriptEvent> expected;
+    for (const ScriptEvent& event : parseScript(text)) {
+        if (event.kind == ScriptEvent::Kind::Late || event.kind == ScriptEvent::Kind::Quit) {
+            expected.push_back(event);
+        }
+    }
+    ASSERT_EQ(expected.size(), 3U);
+    EXPECT_EQ(readAll(reader), expected);
+}
+
 TEST(ScriptReader, ASecondLineNamesNoRecordingGame) {
     ScriptReader reader(pieces("# hand made\n" + std::string(kRecordedBy) + "2.0\n1 quit\n", 64));
     while (reader.next()) {

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A script as it is played: its events in file order, each read once, and what the lines ahead
+// say about the time now. A late line holds every timer due after its SINCE until it is played,
+// however far ahead it lies, so a second reading runs ahead of the play to the next late line
+// (reading no other line but a quit); what lies further ahead still comes from the script's
+// check. Neither reading holds more than a line, whatever the script's length.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "replay/script.h"
+#include "replay/script_input.h"
+
+namespace dovavu {
+
+class ScriptPlayback {
+  public:
+    // A checked input, played from its start; it must outlive the playback. Throws as the
+    // input's readings do.
+    explicit ScriptPlayback(ScriptInput& input);
+    // A script held in memory, checked first: for tests and short scripts. Throws ScriptError
+    // at a bad line.
+    explicit ScriptPlayback(std::string text);
+
+    ScriptPlayback(const ScriptPlayback&) = delete;
+    ScriptPlayback& operator=(const ScriptPlayback&) = delete;
+
+    // The next event, or nothing at the end of the script; valid until next().
+    const ScriptEvent* peek() const { return next_ ? &*next_ : nullptr; }
+    // Takes the next event, and reads the one after it.
+    std::optional<ScriptEvent> next();
+
+    // Whether a timer due at 'due' waits for a late line not yet played.
+    bool holds(std::int64_t due) const;
+    // Whether the play ends in the message box shown at millisecond ms: the script's quit line
+    // is a "quit message" of that millisecond.
+    bool endsInMessage(std::int64_t ms) const;
+
+  private:
+    ScriptPlayback(std::unique_ptr<EventSource> events, std::unique_ptr<EventSource> ahead,
+                   ScriptOutline outline);
+    void lookAhead();
+
+    std::string text_;  // the script held in memory, if it is
+    std::unique_ptr<EventSource> events_;
+    std::unique_ptr<EventSource> ahead_;  // none without late lines
+    ScriptOutline outline_;
+    std::optional<ScriptEvent> next_;
+    std::optional<ScriptEvent> nextLate_;  // the next late line at or after next_
+    std::size_t deep_ = 0;                 // the first of outline_.deepHolds not yet played
+    std::int64_t holdSince_ = -1;          // the earliest SINCE of a late line ahead, or -1
+};
+
+}  // namespace dovavu
