@@ -224,7 +224,7 @@ bool PlayDriver::playScript(std::int64_t upTo) {
             }
             // Ended in a message box, or said to end in one that never showed: nothing comes
             // after this millisecond.
-            quit = quitInMessage_ || quitsInMessage();
+            quit = quitInMessage_ || script_->endsInMessage(at);
         });
         if (stopped_ || quit || script_->peek() == nullptr || flow_.ended()) {
             return false;

@@ -55,6 +55,14 @@ ScriptPlayback::ScriptPlayback(std::string text) : text_(std::move(text)) {
 ScriptPlayback::ScriptPlayback(std::unique_ptr<EventSource> events,
                                std::unique_ptr<EventSource> ahead, ScriptOutline outline)
     : events_(std::move(events)), ahead_(std::move(ahead)), outline_(std::move(outline)) {
+    start();
+}
+
+void ScriptPlayback::start() {
+    const std::optional<ScriptEvent>& quit = outline_.quit;
+    if (quit && quit->inMessage) {
+        quitInMessageMs_ = quit->ms;
+    }
     next_ = events_->next();
     lookAhead();
 }
@@ -71,7 +79,7 @@ std::optional<ScriptEvent> ScriptPlayback::next() {
 // The late lines from the next event on: the next one, read ahead, and the deep holds beyond it,
 // the first of which holds from further back than all the others.
 void ScriptPlayback::lookAhead() {
-    holdSince_ = -1;
+    holdSince_ = std::numeric_limits<std::int64_t>::max();
     if (!next_) {
         return;
     }
@@ -90,18 +98,9 @@ void ScriptPlayback::lookAhead() {
     if (nextLate_) {
         holdSince_ = nextLate_->since;
     }
-    if (deep_ < deep.size() && (holdSince_ < 0 || deep[deep_].since < holdSince_)) {
-        holdSince_ = deep[deep_].since;
+    if (deep_ < deep.size()) {
+        holdSince_ = std::min(holdSince_, deep[deep_].since);
     }
-}
-
-bool ScriptPlayback::holds(std::int64_t due) const {
-    return holdSince_ >= 0 && due > holdSince_;
-}
-
-bool ScriptPlayback::endsInMessage(std::int64_t ms) const {
-    const std::optional<ScriptEvent>& quit = outline_.quit;
-    return quit && quit->inMessage && quit->ms == ms;
 }
 
 }  // namespace dovavu

@@ -8,6 +8,7 @@
 // check. Neither reading holds more than a line, whatever the script's length.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,14 +36,15 @@ class ScriptPlayback {
     std::optional<ScriptEvent> next();
 
     // Whether a timer due at 'due' waits for a late line not yet played.
-    bool holds(std::int64_t due) const;
+    bool holds(std::int64_t due) const { return due > holdSince_; }
     // Whether the play ends in the message box shown at millisecond ms: the script's quit line
     // is a "quit message" of that millisecond.
-    bool endsInMessage(std::int64_t ms) const;
+    bool endsInMessage(std::int64_t ms) const { return ms == quitInMessageMs_; }
 
   private:
     ScriptPlayback(std::unique_ptr<EventSource> events, std::unique_ptr<EventSource> ahead,
                    ScriptOutline outline);
+    void start();
     void lookAhead();
 
     std::string text_;  // the script held in memory, if it is
@@ -52,7 +54,9 @@ class ScriptPlayback {
     std::optional<ScriptEvent> next_;
     std::optional<ScriptEvent> nextLate_;  // the next late line at or after next_
     std::size_t deep_ = 0;                 // the first of outline_.deepHolds not yet played
-    std::int64_t holdSince_ = -1;          // the earliest SINCE of a late line ahead, or -1
+    // The earliest SINCE of a late line ahead; the end of time without one.
+    std::int64_t holdSince_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t quitInMessageMs_ = -1;  // the millisecond of a "quit message" line, or -1
 };
 
 }  // namespace dovavu
