@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A script as it is played: its events in file order, each read once, and what the lines ahead
-// say about the time now. A late line holds every timer due after its SINCE until it is played,
-// however far ahead it lies, so a second reading runs ahead of the play to the next late line
-// (reading no other line but a quit); what lies further ahead still comes from the script's
-// check. Neither reading holds more than a line, whatever the script's length.
+// A script as it is played: its events in file order, each read once for play, and what the
+// lines ahead say about the time now. A late line holds every timer due after its SINCE until it
+// is played, however far ahead it lies, so a second reading runs ahead of the play to the next
+// late line, reading no line but the late and quit ones; the late lines beyond it that hold from
+// further back, and the quit line, come from the script's check. Each reading holds one line;
+// only those deeper holds are kept, and a recording of the game's has none.
 
 #include <cstdint>
 #include <limits>
