@@ -33,8 +33,7 @@ void PlayDriver::messageClosed() {
 }
 
 bool PlayDriver::quitsInMessage() const {
-    return events_ != nullptr && next_ && next_->kind == ScriptEvent::Kind::Quit &&
-           next_->inMessage && next_->ms == now_;
+    return script_ != nullptr && script_->endsInMessage(now_);
 }
 
 bool PlayDriver::messageEndsPlay() {
@@ -84,7 +83,7 @@ void PlayDriver::enter(const std::function<void()>& action) {
 void PlayDriver::playerInput(ScriptEvent event) {
     // A replay plays only its script; while a reaction's message box is open its step is still
     // under way.
-    if (events_ != nullptr || stopped_ || busy_) {
+    if (script_ != nullptr || stopped_ || busy_) {
         return;
     }
     // A level reacts to a few letters only; a character a script cannot hold (Enter, a blank,
@@ -104,7 +103,7 @@ void PlayDriver::playerInput(ScriptEvent event) {
 }
 
 void PlayDriver::catchUp() {
-    if (events_ == nullptr && !stopped_ && !busy_) {
+    if (script_ == nullptr && !stopped_ && !busy_) {
         catchUpTo(flowClock());
     }
 }
@@ -182,37 +181,13 @@ bool PlayDriver::stop() {
     return true;
 }
 
-void PlayDriver::startScript(EventSource& events, EventSource& ahead) {
-    events_ = &events;
-    ahead_ = &ahead;
+void PlayDriver::startScript(ScriptPlayback& script) {
+    script_ = &script;
     stop_ = 0;
-    next_ = events_->next();
-    lookAhead();
-}
-
-// The next event, and the next late line not yet played: the second reading runs ahead to it,
-// so that however far ahead it lies, no timer due after its SINCE fires before it.
-void PlayDriver::advance() {
-    next_ = events_->next();
-    lookAhead();
-}
-
-void PlayDriver::lookAhead() {
-    if (!next_) {
-        nextLate_.reset();
-        return;
-    }
-    while (!aheadDone_ && (!nextLate_ || nextLate_->line < next_->line)) {
-        nextLate_ = ahead_->next();
-        while (nextLate_ && nextLate_->kind != ScriptEvent::Kind::Late) {
-            nextLate_ = ahead_->next();
-        }
-        aheadDone_ = !nextLate_;
-    }
 }
 
 bool PlayDriver::held(std::int64_t due) const {
-    return nextLate_ && due > nextLate_->since;
+    return script_->holds(due);
 }
 
 bool PlayDriver::playScript(std::int64_t upTo) {
@@ -223,11 +198,15 @@ bool PlayDriver::playScript(std::int64_t upTo) {
         const std::int64_t at = stop_;
         bool quit = false;
         step(at, [this, at, &quit] {
-            // The event after the one played is known while it plays: a message box it shows
-            // may be where the game ended.
-            while (next_ && next_->ms == at && !quitsInMessage()) {
-                const ScriptEvent event = *next_;
-                advance();
+            for (const ScriptEvent* next = script_->peek(); next != nullptr && next->ms == at;
+                 next = script_->peek()) {
+                // The game ended in a message box of this millisecond: its timers run first,
+                // for the box may be theirs.
+                if (next->kind == ScriptEvent::Kind::Quit && next->inMessage) {
+                    break;
+                }
+                // Taken before it plays: a message box it shows may be where the game ended.
+                const ScriptEvent event = *script_->next();
                 if (event.kind == ScriptEvent::Kind::Quit) {
                     quit = true;
                     return;
@@ -245,9 +224,9 @@ bool PlayDriver::playScript(std::int64_t upTo) {
             }
             // Ended in a message box, or said to end in one that never showed: nothing comes
             // after this millisecond.
-            quit = quitInMessage_ || quitsInMessage();
+            quit = quitInMessage_ || script_->endsInMessage(at);
         });
-        if (stopped_ || quit || !next_ || flow_.ended()) {
+        if (stopped_ || quit || script_->peek() == nullptr || flow_.ended()) {
             return false;
         }
         stop_ = nextStop(at);
@@ -257,7 +236,7 @@ bool PlayDriver::playScript(std::int64_t upTo) {
 
 // The next stop after 'after': the next event, or a timer due before it that no late line holds.
 std::int64_t PlayDriver::nextStop(std::int64_t after) const {
-    std::int64_t until = next_->ms;
+    std::int64_t until = script_->peek()->ms;
     const std::int64_t due = flow_.nextDue();
     if (due > after && due < until && !held(due)) {
         until = due;
@@ -269,7 +248,7 @@ std::optional<std::int64_t> PlayDriver::wait() const {
     if (stopped_ || holds_ > 0) {
         return std::nullopt;
     }
-    const std::int64_t due = events_ != nullptr ? stop_ : flow_.nextDue();
+    const std::int64_t due = script_ != nullptr ? stop_ : flow_.nextDue();
     if (due < 0) {
         return std::nullopt;
     }

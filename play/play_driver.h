@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "replay/playback.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "shell/game_flow.h"
@@ -81,9 +82,8 @@ class PlayDriver {
     // Every timer due by the flow's clock, as a real timer's firing finds them.
     void catchUp();
 
-    // Plays a script instead of the player: 'events' in file order, and 'ahead', a second
-    // reading of the same script, to see the next late line coming.
-    void startScript(EventSource& events, EventSource& ahead);
+    // Plays a script instead of the player from now on; it must outlive the driver's play.
+    void startScript(ScriptPlayback& script);
     // Plays every stop of the script due by upTo: its events in file order, then the timers due.
     // False when the script is over (its quit line, its end, or the end of the game).
     bool playScript(std::int64_t upTo);
@@ -106,8 +106,6 @@ class PlayDriver {
     void step(std::int64_t at, Action&& action);
     void measure(std::int64_t at);
     void record(const ScriptEvent& event);
-    void advance();
-    void lookAhead();
     std::int64_t nextStop(std::int64_t after) const;
     bool held(std::int64_t due) const;
     bool quitsInMessage() const;
@@ -128,12 +126,8 @@ class PlayDriver {
     bool quitInMessage_ = false;  // a script's play ended in a message box
     std::int64_t heldSince_ = 0;
 
-    EventSource* events_ = nullptr;
-    EventSource* ahead_ = nullptr;
-    std::optional<ScriptEvent> next_;      // the script's next event
-    std::optional<ScriptEvent> nextLate_;  // the next late line at or after it
-    bool aheadDone_ = false;               // the second reading has no late line left
-    std::int64_t stop_ = 0;                // the script's next stop
+    ScriptPlayback* script_ = nullptr;  // the script played instead of the player, if any
+    std::int64_t stop_ = 0;             // the script's next stop
 };
 
 }  // namespace dovavu

@@ -68,44 +68,219 @@ std::optional<std::int64_t> wholeNumber(std::string_view field, std::int64_t max
     return value;
 }
 
+// The well-formed UTF-8 characters of two bytes or more, by their first byte: how many bytes
+// they have, and the range of the second (no overlong forms, no surrogates, nothing above
+// U+10FFFF); every later byte is 0x80 to 0xbf.
+struct Utf8Lead {
+    unsigned char first;
+    unsigned char last;
+    std::size_t length;
+    unsigned char secondLow;
+    unsigned char secondHigh;
+};
+
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xc2, 0xdf, 2, 0x80, 0xbf}, {0xe0, 0xe0, 3, 0xa0, 0xbf}, {0xe1, 0xec, 3, 0x80, 0xbf},
+    {0xed, 0xed, 3, 0x80, 0x9f}, {0xee, 0xef, 3, 0x80, 0xbf}, {0xf0, 0xf0, 4, 0x90, 0xbf},
+    {0xf1, 0xf3, 4, 0x80, 0xbf}, {0xf4, 0xf4, 4, 0x80, 0x8f},
+};
+
+bool inRange(char c, unsigned low, unsigned high) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= low && u <= high;
+}
+
 // The length of the well-formed UTF-8 character of two bytes or more starting at i, or 0.
 std::size_t utf8Length(std::string_view s, std::size_t i) {
     const auto u = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    unsigned lo = 0x80;
-    unsigned hi = 0xbf;
-    if (u >= 0xc2 && u <= 0xdf) {
-        n = 2;
-    } else if (u >= 0xe0 && u <= 0xef) {
-        n = 3;
-        lo = u == 0xe0 ? 0xa0 : 0x80;  // no overlong forms
-        hi = u == 0xed ? 0x9f : 0xbf;  // no surrogates
-    } else if (u >= 0xf0 && u <= 0xf4) {
-        n = 4;
-        lo = u == 0xf0 ? 0x90 : 0x80;
-        hi = u == 0xf4 ? 0x8f : 0xbf;  // nothing above U+10FFFF
-    } else {
+    const auto lead = std::find_if(std::begin(kUtf8Leads), std::end(kUtf8Leads),
+                                   [u](const Utf8Lead& l) { return u >= l.first && u <= l.last; });
+    if (lead == std::end(kUtf8Leads) || i + lead->length > s.size() ||
+        !inRange(s[i + 1], lead->secondLow, lead->secondHigh)) {
         return 0;
     }
-    if (i + n > s.size()) {
-        return 0;
-    }
-    const auto second = static_cast<unsigned char>(s[i + 1]);
-    if (second < lo || second > hi) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if (c < 0x80 || c > 0xbf) {
+    for (std::size_t k = 2; k < lead->length; ++k) {
+        if (!inRange(s[i + k], 0x80, 0xbf)) {
             return 0;
         }
     }
-    return n;
+    return lead->length;
 }
 
 std::string describe(std::int64_t lineNumber, std::string_view line, std::string_view reason) {
     return "script line " + std::to_string(lineNumber) + ": " + std::string(reason) + ": " +
            quoteLine(line);
+}
+
+using Kind = ScriptEvent::Kind;
+
+// Reads the fields after a line's verb into the event: nothing when they read, else why not.
+using ReadArguments = std::string (*)(const Fields& f, ScriptEvent& event);
+// Writes the event's arguments after its verb.
+using WriteArguments = void (*)(const ScriptEvent& event, std::string& line);
+
+std::string readKeyCode(const Fields& f, ScriptEvent& event) {
+    const auto code = wholeNumber(f[2], 2147483647);
+    if (!code) {
+        return "the key code " + quoteLine(f[2]) + " is not a whole number";
+    }
+    event.value = static_cast<int>(*code);
+    return {};
+}
+
+std::string readCharacter(const Fields& f, ScriptEvent& event) {
+    const std::string_view ch = f[2];
+    if (ch.size() != 1 || ch[0] < '!' || ch[0] > '~') {
+        return quoteLine(ch) + " is not one printable ASCII character";
+    }
+    event.value = ch[0];
+    return {};
+}
+
+std::string readFrame(const Fields& f, ScriptEvent& event) {
+    const auto top = realNumber(f[2]);
+    const auto height = realNumber(f[3]);
+    if (!top || !height) {
+        return "the frame " + quoteLine(!top ? f[2] : f[3]) + " is not a number of twips";
+    }
+    event.frameTop = *top;
+    event.frameHeight = *height;
+    return {};
+}
+
+std::string readSince(const Fields& f, ScriptEvent& event) {
+    const auto since = wholeNumber(f[2], event.ms);
+    if (!since) {
+        return "the last timer run " + quoteLine(f[2]) +
+               " is not a whole number of milliseconds from 0 to the event's time";
+    }
+    event.since = *since;
+    return {};
+}
+
+void writeValue(const ScriptEvent& event, std::string& line) {
+    line += ' ';
+    line += std::to_string(event.value);
+}
+
+void writeCharacter(const ScriptEvent& event, std::string& line) {
+    line += ' ';
+    line += static_cast<char>(event.value);
+}
+
+void writeFrame(const ScriptEvent& event, std::string& line) {
+    for (const double v : {event.frameTop, event.frameHeight}) {
+        char digits[32];
+        line += ' ';
+        // The shortest form that reads back as the same number.
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+}
+
+void writeSince(const ScriptEvent& event, std::string& line) {
+    line += ' ';
+    line += std::to_string(event.since);
+}
+
+// One form of a script line after its time: the reader, the writer and the messages all go by
+// these rows. A verb of several rows is told apart by the word after it.
+struct Verb {
+    std::string_view name;
+    std::string_view word;       // the word that follows the verb in this form, if any
+    std::string_view choice;     // what the word is one of, as a message calls it, if it is
+    std::string_view arguments;  // the fields read after them, as a message shows them
+    std::size_t fields;          // of the whole line, its time included
+    Kind kind;
+    bool inMessage = false;
+    ReadArguments read = nullptr;
+    WriteArguments write = nullptr;
+};
+
+constexpr Verb kVerbs[] = {
+    {"down", "", "", "<key code>", 3, Kind::Down, false, readKeyCode, writeValue},
+    {"up", "", "", "<key code>", 3, Kind::Up, false, readKeyCode, writeValue},
+    {"press", "", "", "<character>", 3, Kind::Press, false, readCharacter, writeCharacter},
+    {"click", "next", "button", "", 3, Kind::ClickNext},
+    {"click", "kill", "button", "", 3, Kind::ClickKill},
+    {"click", "controls", "button", "", 3, Kind::ClickControls},
+    {"quit", "", "", "", 2, Kind::Quit},
+    {"quit", "message", "", "", 3, Kind::Quit, true},
+    {"frame", "", "", "<top> <height>", 4, Kind::Frame, false, readFrame, writeFrame},
+    {"late", "", "", "<since>", 3, Kind::Late, false, readSince, writeSince},
+};
+
+const Verb* findVerb(const Fields& f) {
+    for (const Verb& verb : kVerbs) {
+        if (verb.name == f[1] && verb.fields == f.size() &&
+            (verb.word.empty() || verb.word == f[2])) {
+            return &verb;
+        }
+    }
+    return nullptr;
+}
+
+// The verbs, each once; or with a name, the words of its choice.
+std::vector<std::string_view> words(std::string_view name = {}) {
+    std::vector<std::string_view> out;
+    for (const Verb& verb : kVerbs) {
+        if (name.empty() && (out.empty() || out.back() != verb.name)) {
+            out.push_back(verb.name);
+        } else if (!name.empty() && verb.name == name && !verb.choice.empty()) {
+            out.push_back(verb.word);
+        }
+    }
+    return out;
+}
+
+// "a, b or c", or with a separator, "a|b|c".
+std::string joined(const std::vector<std::string_view>& words, std::string_view separator = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            out += !separator.empty() ? separator : i + 1 < words.size() ? ", " : " or ";
+        }
+        out += words[i];
+    }
+    return out;
+}
+
+// The verb's forms as a message shows them: "\"<ms> quit\" or \"<ms> quit message\"", the words
+// of a choice in one: "\"<ms> click next|kill|controls\"".
+std::string forms(std::string_view name) {
+    std::string out;
+    bool choiceShown = false;
+    for (const Verb& verb : kVerbs) {
+        if (verb.name != name || (choiceShown && !verb.choice.empty())) {
+            continue;
+        }
+        std::string form = "\"<ms> " + std::string(name);
+        if (!verb.choice.empty()) {
+            form += " " + joined(words(name), "|");
+            choiceShown = true;
+        }
+        for (const std::string_view part : {verb.choice.empty() ? verb.word : "", verb.arguments}) {
+            if (!part.empty()) {
+                form += " " + std::string(part);
+            }
+        }
+        out += (out.empty() ? "" : " or ") + form + "\"";
+    }
+    return out;
+}
+
+// Why no row reads the line.
+std::string whyNoVerb(const Fields& f) {
+    const std::string_view name = f[1];
+    const auto named = [name](const Verb& verb) { return verb.name == name; };
+    const Verb* verb = std::find_if(std::begin(kVerbs), std::end(kVerbs), named);
+    if (verb == std::end(kVerbs)) {
+        return "unknown event " + quoteLine(name) + " (" + joined(words()) + ")";
+    }
+    if (!verb->choice.empty() && verb->fields == f.size()) {
+        return "no " + std::string(verb->choice) + " " + quoteLine(f[2]) + " (" +
+               joined(words(name)) + ")";
+    }
+    return "expected " + forms(name);
 }
 
 ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fields& f) {
@@ -124,68 +299,17 @@ ScriptEvent parseEvent(std::int64_t lineNumber, std::string_view line, const Fie
     if (f.size() < 2) {
         throw fail("an event is missing after the time");
     }
-    const std::string_view verb = f[1];
-    const auto wantFields = [&](std::size_t n, std::string_view form) {
-        if (f.size() != n) {
-            throw fail("expected \"" + std::string(form) + "\"");
+    const Verb* verb = findVerb(f);
+    if (verb == nullptr) {
+        throw fail(whyNoVerb(f));
+    }
+    event.kind = verb->kind;
+    event.inMessage = verb->inMessage;
+    if (verb->read != nullptr) {
+        const std::string why = verb->read(f, event);
+        if (!why.empty()) {
+            throw fail(why);
         }
-    };
-    if (verb == "down" || verb == "up") {
-        wantFields(3, "<ms> " + std::string(verb) + " <key code>");
-        const auto code = wholeNumber(f[2], 2147483647);
-        if (!code) {
-            throw fail("the key code " + quoteLine(f[2]) + " is not a whole number");
-        }
-        event.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
-        event.value = static_cast<int>(*code);
-    } else if (verb == "press") {
-        wantFields(3, "<ms> press <character>");
-        const std::string_view ch = f[2];
-        if (ch.size() != 1 || ch[0] < '!' || ch[0] > '~') {
-            throw fail(quoteLine(ch) + " is not one printable ASCII character");
-        }
-        event.kind = ScriptEvent::Kind::Press;
-        event.value = ch[0];
-    } else if (verb == "click") {
-        wantFields(3, "<ms> click next|kill|controls");
-        const std::string_view button = f[2];
-        if (button == "next") {
-            event.kind = ScriptEvent::Kind::ClickNext;
-        } else if (button == "kill") {
-            event.kind = ScriptEvent::Kind::ClickKill;
-        } else if (button == "controls") {
-            event.kind = ScriptEvent::Kind::ClickControls;
-        } else {
-            throw fail("no button " + quoteLine(button) + " (next, kill or controls)");
-        }
-    } else if (verb == "quit") {
-        if (f.size() != 2 && (f.size() != 3 || f[2] != "message")) {
-            throw fail("expected \"<ms> quit\" or \"<ms> quit message\"");
-        }
-        event.kind = ScriptEvent::Kind::Quit;
-        event.inMessage = f.size() == 3;
-    } else if (verb == "frame") {
-        wantFields(4, "<ms> frame <top> <height>");
-        const auto top = realNumber(f[2]);
-        const auto height = realNumber(f[3]);
-        if (!top || !height) {
-            throw fail("the frame " + quoteLine(!top ? f[2] : f[3]) + " is not a number of twips");
-        }
-        event.kind = ScriptEvent::Kind::Frame;
-        event.frameTop = *top;
-        event.frameHeight = *height;
-    } else if (verb == "late") {
-        wantFields(3, "<ms> late <since>");
-        const auto since = wholeNumber(f[2], event.ms);
-        if (!since) {
-            throw fail("the last timer run " + quoteLine(f[2]) +
-                       " is not a whole number of milliseconds from 0 to the event's time");
-        }
-        event.kind = ScriptEvent::Kind::Late;
-        event.since = *since;
-    } else {
-        throw fail("unknown event " + quoteLine(verb) +
-                   " (down, up, press, click, quit, frame or late)");
     }
     return event;
 }
@@ -239,7 +363,27 @@ std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNum
     return parseEvent(lineNumber, line, fields);
 }
 
-ScriptReader::ScriptReader(Source source) : source_(std::move(source)), chunk_(kChunkBytes) {}
+void ScriptOutline::add(const ScriptEvent& event) {
+    if (quit) {
+        return;
+    }
+    if (event.kind == ScriptEvent::Kind::Quit) {
+        quit = event;
+    } else if (event.kind == ScriptEvent::Kind::Late) {
+        lateLines = true;
+        if (event.since < lastLateMs_) {
+            // An earlier hold that reaches back no further than this one holds nothing more.
+            while (!deepHolds.empty() && deepHolds.back().since >= event.since) {
+                deepHolds.pop_back();
+            }
+            deepHolds.push_back({event.line, event.since});
+        }
+        lastLateMs_ = event.ms;
+    }
+}
+
+ScriptReader::ScriptReader(Source source, Lines lines)
+    : source_(std::move(source)), lines_(lines), chunk_(kChunkBytes) {}
 
 bool ScriptReader::fill() {
     if (atEnd_) {
@@ -310,10 +454,15 @@ std::optional<ScriptEvent> ScriptReader::next() {
             const std::string_view rest = line.substr(kRecordedBy.size());
             recordedBy_ = rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
         }
-        std::optional<ScriptEvent> event = parseLine(line, lineNumber_);
-        if (!event) {
+        const Fields fields = splitFields(line);
+        if (fields.size() == 0 || fields[0].front() == '#') {
             continue;
         }
+        if (lines_ == Lines::LateAndQuit && fields.size() >= 2 && fields[1] != "late" &&
+            fields[1] != "quit") {
+            continue;
+        }
+        std::optional<ScriptEvent> event = parseEvent(lineNumber_, line, fields);
         if (last_ && event->ms < last_->ms) {
             throw ScriptError(lineNumber_, line,
                               "the time goes back from " + std::to_string(last_->ms) + " (line " +
@@ -328,43 +477,20 @@ std::optional<ScriptEvent> ScriptReader::next() {
 
 std::string scriptLine(const ScriptEvent& event) {
     std::string line = std::to_string(event.ms);
-    const auto real = [&line](double v) {
-        char digits[32];
-        // The shortest form that reads back as the same number.
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-    };
-    switch (event.kind) {
-        case ScriptEvent::Kind::Down:
-            line += " down " + std::to_string(event.value);
-            break;
-        case ScriptEvent::Kind::Up:
-            line += " up " + std::to_string(event.value);
-            break;
-        case ScriptEvent::Kind::Press:
-            line += " press ";
-            line += static_cast<char>(event.value);
-            break;
-        case ScriptEvent::Kind::ClickNext:
-            line += " click next";
-            break;
-        case ScriptEvent::Kind::ClickKill:
-            line += " click kill";
-            break;
-        case ScriptEvent::Kind::ClickControls:
-            line += " click controls";
-            break;
-        case ScriptEvent::Kind::Quit:
-            line += event.inMessage ? " quit message" : " quit";
-            break;
-        case ScriptEvent::Kind::Frame:
-            line += " frame ";
-            real(event.frameTop);
+    for (const Verb& verb : kVerbs) {
+        if (verb.kind != event.kind || verb.inMessage != event.inMessage) {
+            continue;
+        }
+        line += ' ';
+        line += verb.name;
+        if (!verb.word.empty()) {
             line += ' ';
-            real(event.frameHeight);
-            break;
-        case ScriptEvent::Kind::Late:
-            line += " late " + std::to_string(event.since);
-            break;
+            line += verb.word;
+        }
+        if (verb.write != nullptr) {
+            verb.write(event, line);
+        }
+        break;
     }
     return line;
 }

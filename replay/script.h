@@ -74,6 +74,30 @@ std::string quoteLine(std::string_view text);
 // character is '#'; fields are separated by spaces or tabs. Throws ScriptError for a bad line.
 std::optional<ScriptEvent> parseLine(std::string_view line, std::int64_t lineNumber);
 
+// What the play of a script needs to know of its lines ahead beyond what a reading running ahead
+// of it for the next late line tells: learnt by the check, which reads every line, in file order.
+struct ScriptOutline {
+    // A late line that holds timers further back than any late line before it: its SINCE lies
+    // before an earlier late line's millisecond. Any other late line holds no more than the next
+    // one ahead of it.
+    struct Hold {
+        std::int64_t line = 0;
+        std::int64_t since = 0;
+    };
+
+    bool lateLines = false;
+    // Those late lines up to the first quit line, in file order, each kept only while no later
+    // one holds from further back: their SINCE increases. Empty for a recording of the game's.
+    std::vector<Hold> deepHolds;
+    // Where the play ends at the latest: nothing after the first quit line is played.
+    std::optional<ScriptEvent> quit;
+
+    void add(const ScriptEvent& event);
+
+  private:
+    std::int64_t lastLateMs_ = -1;
+};
+
 // A script's events in file order, one at a time: a reader, or a checked script played again.
 class EventSource {
   public:
@@ -91,7 +115,11 @@ class ScriptReader final : public EventSource {
     // May throw: the reader passes its exceptions on.
     using Source = std::function<std::size_t(char* into, std::size_t size)>;
 
-    explicit ScriptReader(Source source);
+    // Which lines become events: all, or only the late and quit lines (the others are only
+    // split into fields, not read), for a reading that runs ahead of the play to its late lines.
+    enum class Lines { All, LateAndQuit };
+
+    explicit ScriptReader(Source source, Lines lines = Lines::All);
 
     // The next event, or nothing at the end of the script. Throws ScriptError at a bad line.
     std::optional<ScriptEvent> next() override;
@@ -107,6 +135,7 @@ class ScriptReader final : public EventSource {
     [[noreturn]] void tooLong(std::string_view start) const;
 
     Source source_;
+    Lines lines_;
     std::vector<char> chunk_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

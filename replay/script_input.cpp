@@ -73,7 +73,7 @@ struct ScriptInput::Impl {
     off_t start = 0;       // where a regular file's script starts (standard input may be sought)
     int copy = -1;
     bool checked = false;
-    bool lateLines = false;
+    ScriptOutline outline;
     Digest digest;  // what check() read
 
     ~Impl() {
@@ -108,12 +108,13 @@ namespace {
 // One reading of a checked script, from its start, through its own offset.
 class PlayedScript final : public EventSource {
   public:
-    PlayedScript(const std::string& name, int fd, off_t start, const Digest& checked)
+    PlayedScript(const std::string& name, int fd, off_t start, const Digest& checked,
+                 ScriptReader::Lines lines)
         : name_(name),
           fd_(fd),
           at_(start),
           checked_(checked),
-          reader_([this](char* into, std::size_t size) { return read(into, size); }) {}
+          reader_([this](char* into, std::size_t size) { return read(into, size); }, lines) {}
 
     std::optional<ScriptEvent> next() override {
         std::optional<ScriptEvent> event;
@@ -238,24 +239,24 @@ std::string ScriptInput::check() {
         return static_cast<std::size_t>(n);
     });
     while (const auto event = reader.next()) {
-        in.lateLines = in.lateLines || event->kind == ScriptEvent::Kind::Late;
+        in.outline.add(*event);
     }
     in.digest = seen;
     in.checked = true;
     return reader.recordedBy();
 }
 
-std::unique_ptr<EventSource> ScriptInput::play() {
+std::unique_ptr<EventSource> ScriptInput::play(ScriptReader::Lines lines) {
     const Impl& in = *impl_;
     if (!in.checked) {
         throw std::logic_error("a script is played only once it is checked");
     }
-    return in.regular ? std::make_unique<PlayedScript>(in.name, in.fd, in.start, in.digest)
-                      : std::make_unique<PlayedScript>(in.name, in.copy, 0, in.digest);
+    return in.regular ? std::make_unique<PlayedScript>(in.name, in.fd, in.start, in.digest, lines)
+                      : std::make_unique<PlayedScript>(in.name, in.copy, 0, in.digest, lines);
 }
 
-bool ScriptInput::hasLateLines() const {
-    return impl_->lateLines;
+const ScriptOutline& ScriptInput::outline() const {
+    return impl_->outline;
 }
 
 const std::string& ScriptInput::name() const {

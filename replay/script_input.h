@@ -59,11 +59,11 @@ class ScriptInput {
     // read: at once for a line that no longer reads or bytes beyond the checked length, at the
     // latest when it reaches the script's end or a quit line for any other change.
     // ScriptInputError when the script cannot be read again.
-    std::unique_ptr<EventSource> play();
+    // 'lines': all of them, or only the late and quit lines, for a reading ahead of the play.
+    std::unique_ptr<EventSource> play(ScriptReader::Lines lines = ScriptReader::Lines::All);
 
-    // Whether the checked script has a late line: without one, no reading needs to look ahead
-    // for it.
-    bool hasLateLines() const;
+    // What the check learnt of the script for its play.
+    const ScriptOutline& outline() const;
 
     // How messages call the script, e.g. "the script \"a.txt\"" or "the script from standard
     // input".

@@ -113,9 +113,8 @@ void Game::start() {
         // In the first step, where a reading that fails is caught.
         QTimer::singleShot(0, this, [this] {
             guarded([this] {
-                script_ = replay_->play();
-                ahead_ = replay_->play();
-                driver_.startScript(*script_, *ahead_);
+                script_ = std::make_unique<ScriptPlayback>(*replay_);
+                driver_.startScript(*script_);
             });
         });
     }

@@ -139,9 +139,8 @@ class Game final : public QObject, private WindowHost {
     std::array<std::int64_t, kLevelCount> frameTicks_{};
 
     ScriptInput* replay_;
-    // The replay's reading, and a second one ahead of it, from its first step.
-    std::unique_ptr<EventSource> script_;
-    std::unique_ptr<EventSource> ahead_;
+    // The replay's playback, from its first step.
+    std::unique_ptr<ScriptPlayback> script_;
     int replayMessageMs_;
 };
 

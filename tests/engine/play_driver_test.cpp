@@ -132,19 +132,12 @@ TEST_P(TimeModel, HandlesEveryInputAndTickWhereTheRecordingSays) {
     for (const std::string& line : game.recorded()) {
         text += line + "\n";
     }
-    const auto reading = [&text, at = std::size_t{0}](char* into, std::size_t size) mutable {
-        const std::size_t n = std::min(size, text.size() - at);
-        std::copy_n(text.data() + at, n, into);
-        at += n;
-        return n;
-    };
-    ScriptReader events(reading);
-    ScriptReader ahead(reading);
+    ScriptPlayback script(text);
     Played replay;
     if (!c.fromTitle) {
         replay.driver.enter([&] { replay.flow.startAtLevel(1); });
     }
-    replay.driver.startScript(events, ahead);
+    replay.driver.startScript(script);
     EXPECT_FALSE(replay.driver.playScript(PlayDriver::kForever));
     EXPECT_EQ(replay.ticks, c.ticks);
 }

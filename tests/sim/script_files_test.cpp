@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay/playback.h"
 #include "replay/recorder.h"
 #include "replay/script.h"
 #include "replay/script_input.h"
@@ -134,6 +135,71 @@ TEST(ScriptInput, EveryReadingPlaysTheWholeScript) {
         std::vector<ScriptEvent> rest = drain(*first);
         firstHalf.insert(firstHalf.end(), rest.begin(), rest.end());
         EXPECT_EQ(firstHalf, events);
+    }
+    if (tmpdir != nullptr) {
+        ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+// A playback plays every event once, in file order, and at each one knows the earliest SINCE of
+// the late lines ahead up to the quit line, however far ahead: from a file and from a pipe,
+// across many chunks of reading.
+TEST(ScriptPlayback, PlaysEveryEventAndSeesEveryLateLineAhead) {
+    Folder folder;
+    std::string text = "0 late 0\n";
+    for (int ms = 1; ms < 30000; ++ms) {
+        text += std::to_string(ms) + " press v\n";
+        if (ms % 7000 == 0) {
+            text += std::to_string(ms) + " late " + std::to_string(ms - 10) + "\n";
+        }
+        if (ms == 25000) {  // behind an earlier late line's millisecond
+            text += "25000 late 3000\n";
+        }
+    }
+    text += "30000 quit message\n30001 late 5\n";
+    const std::vector<ScriptEvent> events = parseScript(text);
+    // The earliest SINCE of the late lines from event i on, up to the quit line; -1 for none.
+    std::vector<std::int64_t> earliest(events.size(), -1);
+    std::int64_t low = -1;
+    for (std::size_t i = events.size(); i-- > 0;) {
+        if (events[i].kind == Kind::Quit) {
+            low = -1;
+        } else if (events[i].kind == Kind::Late && (low < 0 || events[i].since < low)) {
+            low = events[i].since;
+        }
+        earliest[i] = low;
+    }
+    const std::string path = folder.file("late.txt");
+    write(path, text);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir != nullptr ? tmpdir : "";
+    ::setenv("TMPDIR", folder.file("").c_str(), 1);
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "piped" : "a file");
+        std::optional<PipedStandardInput> pipe;
+        if (piped) {
+            pipe.emplace(text);
+        }
+        ScriptInput input(piped ? "-" : path, "script");
+        input.check();
+        ScriptPlayback playback(input);
+        std::size_t i = 0;
+        for (; playback.peek() != nullptr && i < events.size(); ++i) {
+            ASSERT_EQ(*playback.peek(), events[i]);
+            const std::int64_t since = earliest[i];
+            ASSERT_EQ(playback.holds(since + 1), since >= 0) << "at line " << events[i].line;
+            ASSERT_FALSE(playback.holds(std::max<std::int64_t>(since, 0)));
+            EXPECT_EQ(playback.endsInMessage(30000), true);
+            EXPECT_EQ(playback.endsInMessage(29999), false);
+            ASSERT_EQ(playback.next(), events[i]);
+            if (events[i].kind == Kind::Quit) {
+                ++i;
+                break;
+            }
+        }
+        EXPECT_EQ(events[i - 1].kind, Kind::Quit);
     }
     if (tmpdir != nullptr) {
         ::setenv("TMPDIR", savedTmpdir.c_str(), 1);

@@ -418,6 +418,7 @@ TEST(ScriptReader, ReadsBackEveryLineItWrites) {
         {.ms = 5, .kind = Kind::Frame, .frameTop = 0.1, .frameHeight = 1.0 / 3},
         {.ms = 6, .kind = Kind::Late, .since = 0},
         {.ms = 7, .kind = Kind::Late, .since = 7},
+        {.ms = kMaxScriptMs, .kind = Kind::Quit, .inMessage = true},
         {.ms = kMaxScriptMs, .kind = Kind::Quit},
     };
     std::string text = std::string(kRecordedBy) + "9.9 on today\n";
@@ -437,8 +438,70 @@ TEST(ScriptReader, ReadsBackEveryLineItWrites) {
         want.line = static_cast<std::int64_t>(i) + 2;
         EXPECT_EQ(back[i], want) << scriptLine(events[i]);
     }
-    EXPECT_EQ(scriptLine(events[7]), "5 frame -1080 10905");
-    EXPECT_EQ(scriptLine(events[9]), "6 late 0");
+    const std::vector<std::string> lines = {"0 click next",
+                                            "1 click kill",
+                                            "2 click controls",
+                                            "3 down 39",
+                                            "3 up 2147483647",
+                                            "4 press !",
+                                            "4 press ~",
+                                            "5 frame -1080 10905",
+                                            "5 frame 0.1 0.3333333333333333",
+                                            "6 late 0",
+                                            "7 late 7",
+                                            "1000000000000000000 quit message",
+                                            "1000000000000000000 quit"};
+    ASSERT_EQ(lines.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(scriptLine(events[i]), lines[i]);
+    }
+}
+
+// Each verb's message says the form it expects, the verbs or the buttons there are, or which
+// field does not read, as the program has always said it.
+TEST(ScriptReader, MessagesSayWhatEachVerbExpects) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"10", "an event is missing after the time"},
+        {"10 jump", "unknown event \"jump\" (down, up, press, click, quit, frame or late)"},
+        {"10 down", "expected \"<ms> down <key code>\""},
+        {"10 up 1 2", "expected \"<ms> up <key code>\""},
+        {"10 up x", "the key code \"x\" is not a whole number"},
+        {"10 press", "expected \"<ms> press <character>\""},
+        {"10 press vv", "\"vv\" is not one printable ASCII character"},
+        {"10 click", "expected \"<ms> click next|kill|controls\""},
+        {"10 click next now", "expected \"<ms> click next|kill|controls\""},
+        {"10 click start", "no button \"start\" (next, kill or controls)"},
+        {"10 quit now", "expected \"<ms> quit\" or \"<ms> quit message\""},
+        {"10 quit message now", "expected \"<ms> quit\" or \"<ms> quit message\""},
+        {"10 frame 0", "expected \"<ms> frame <top> <height>\""},
+        {"10 frame 0 top", "the frame \"top\" is not a number of twips"},
+        {"10 late", "expected \"<ms> late <since>\""},
+        {"10 late 11",
+         "the last timer run \"11\" is not a whole number of milliseconds from 0 to the event's "
+         "time"},
+    };
+    for (const auto& [line, reason] : cases) {
+        const std::optional<ScriptError> e = refusal(line);
+        ASSERT_TRUE(e) << line;
+        EXPECT_EQ(std::string(e->what()), "script line 1: " + reason + ": \"" + line + "\"");
+    }
+}
+
+// A reading ahead to the late lines gives only the late and quit lines, with their own line
+// numbers.
+TEST(ScriptReader, AReadingAheadGivesOnlyLateAndQuitLines) {
+    const std::string text =
+        "# ahead\n10 press v\n20 late 15\n\n30 down 39\n30 frame 0 9000\n40 quit message\n"
+        "50 click next\n60 late 60\n";
+    ScriptReader reader(pieces(text, 7), ScriptReader::Lines::LateAndQuit);
+    std::vector<ScriptEvent> expected;
+    for (const ScriptEvent& event : parseScript(text)) {
+        if (event.kind == ScriptEvent::Kind::Late || event.kind == ScriptEvent::Kind::Quit) {
+            expected.push_back(event);
+        }
+    }
+    ASSERT_EQ(expected.size(), 3U);
+    EXPECT_EQ(readAll(reader), expected);
 }
 
 TEST(ScriptReader, ASecondLineNamesNoRecordingGame) {

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -535,6 +536,65 @@ TEST(SimClock, HeldUpClockFiresEachDueTimerOnce) {
     EXPECT_EQ(ticks("5 press z\n57 late 40\n75 quit\n"),
               (std::vector<int>{10, 20, 30, 40, 57, 60, 70}));
     EXPECT_EQ(ticks("60 late 50\n60 quit\n"), (std::vector<int>{10, 20, 30, 40, 50, 60}));
+}
+
+// Every late line ahead holds the timers due after its SINCE, not only the next one: the hold
+// reaches back to the earliest SINCE ahead, however many lines come between.
+TEST(SimClock, EveryLateLineAheadHoldsItsTimers) {
+    struct Case {
+        QByteArray script;
+        std::vector<int> ticks;
+    };
+    const std::vector<Case> cases = {
+        {"100 late 80\n150 late 50\n200 quit\n",
+         {10, 20, 30, 40, 50, 100, 150, 160, 170, 180, 190}},
+        // The earliest SINCE ahead holds, and after it is played the next earliest.
+        {"100 late 80\n150 late 50\n170 late 30\n200 quit\n",
+         {10, 20, 30, 100, 150, 170, 180, 190}},
+        {"100 late 80\n150 late 50\n160 late 60\n200 quit\n",
+         {10, 20, 30, 40, 50, 100, 150, 160, 170, 180, 190}},
+        {"30 late 30\n100 late 90\n150 late 50\n200 quit\n",
+         {10, 20, 30, 40, 50, 100, 150, 160, 170, 180, 190}},
+        {"30 late 30\n60 press z\n90 press z\n100 late 20\n130 quit\n",
+         {10, 20, 30, 100, 110, 120}},
+        // Nothing after the quit line is played, nor holds anything.
+        {"100 late 80\n200 quit\n250 late 10\n",
+         {10, 20, 30, 40, 50, 60, 70, 80, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const SimRun run = runSim({"--level", "1"}, c.script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        std::vector<int> ticks;
+        for (const auto& frame : run.frames()) {
+            ticks.push_back(intOf(frame, "t"));
+        }
+        EXPECT_EQ(ticks, c.ticks);
+    }
+}
+
+// "quit message" ends the play in the first message box shown in its millisecond, whatever lines
+// of that millisecond come between: nothing more of the box's reaction plays.
+TEST(SimClock, QuitMessageEndsThePlayInTheBoxOfItsMillisecond) {
+    const std::vector<std::string> inTheBox = {
+        "0 open 1", "20 message You have won this battle, but the war is not over!", "20 close 1"};
+    const std::vector<QByteArray> scripts = {
+        "15 press p\n20 late 20\n20 quit message\n",
+        "15 press p\n20 late 20\n20 press v\n20 quit message\n",
+        "15 press p\n20 late 20\n20 press v\n20 down 39\n20 frame 0 9000\n20 quit message\n",
+    };
+    for (const QByteArray& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        const SimRun run = runSim({"--level", "1", "--trace", "events"}, script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.events(), inTheBox);
+    }
+    // Without a box in its millisecond, the play ends after that millisecond's events and timers.
+    const SimRun none = runSim({"--level", "1", "--trace", "events"},
+                               "15 press p\n20 late 20\n25 press v\n25 quit message\n");
+    ASSERT_EQ(none.exitCode, 0) << none.errors.toStdString();
+    const std::vector<std::string> played = none.events();
+    EXPECT_NE(std::find(played.begin(), played.end(), "20 open 2"), played.end());
 }
 
 // A frame line from millisecond 0 plays as the same frame given on the command line.

@@ -15,30 +15,15 @@ Simulator::Simulator(const SimOptions& options, PictureLoader& pictures, TraceWr
     }
 }
 
-namespace {
-
-// The look-ahead of a script without late lines: it sees none coming.
-struct NoLateLines final : EventSource {
-    std::optional<ScriptEvent> next() override { return std::nullopt; }
-};
-
-}  // namespace
-
 void Simulator::run(ScriptInput& input) {
-    const std::unique_ptr<EventSource> script = input.play();
-    NoLateLines none;
-    const std::unique_ptr<EventSource> ahead = input.hasLateLines() ? input.play() : nullptr;
-    run(*script, ahead ? *ahead : none);
-}
-
-void Simulator::run(EventSource& script, EventSource& ahead) {
     trace_.start(options_.frameTop, options_.frameHeight);
     if (options_.startLevel != 0) {
         driver_.enter([this] { flow_.startAtLevel(options_.startLevel); });
     } else {
         trace_.title(0);
     }
-    driver_.startScript(script, ahead);
+    ScriptPlayback script(input);
+    driver_.startScript(script);
     driver_.playScript(PlayDriver::kForever);
 }
 

@@ -32,12 +32,9 @@ class Simulator final : public WindowHost {
   public:
     Simulator(const SimOptions& options, PictureLoader& pictures, TraceWriter& trace);
 
-    // Plays the script to its end, to a quit line, or until the game ends; 'ahead' is a second
-    // reading of the same script. A picture that cannot be loaded comes out as PictureError, a
-    // bad line as ScriptError, a failed write as TraceError.
-    void run(EventSource& script, EventSource& ahead);
-    // The same over a checked script input, read a second time side by side when it has late
-    // lines; a script changed since its check comes out as ScriptChanged.
+    // Plays a checked script to its end, to a quit line, or until the game ends. A picture that
+    // cannot be loaded comes out as PictureError, a failed write as TraceError, a script changed
+    // since its check as ScriptChanged.
     void run(ScriptInput& input);
 
     // WindowHost: message boxes close as soon as they are shown; windows exist only as traces.
