@@ -7,8 +7,21 @@
 
 namespace dovavu {
 
-PlayDriver::PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks)
-    : flow_(flow), frame_(frame), recorder_(recorder), hooks_(std::move(hooks)) {}
+PlayDriver::PlayDriver(WindowHost& host, PictureLoader& pictures, RandomSource& random,
+                       FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks)
+    : frame_(frame),
+      flow_(host, *this, pictures, random),
+      recorder_(recorder),
+      hooks_(std::move(hooks)) {}
+
+// The title window is shown before anything is handled: at the play's first millisecond.
+void PlayDriver::begin(int level) {
+    if (level == 0) {
+        flow_.start();
+    } else {
+        enter([this, level] { flow_.startAtLevel(level); });
+    }
+}
 
 void PlayDriver::hold() {
     if (holds_++ == 0) {

@@ -27,7 +27,8 @@
 
 namespace dovavu {
 
-class PlayDriver {
+// It makes and owns the window flow, and is the flow's time: a host only answers for its windows.
+class PlayDriver final : private PlayTime {
   public:
     struct Hooks {
         // Milliseconds on a steady clock; without one the clock stands at 0 (the simulator).
@@ -45,12 +46,18 @@ class PlayDriver {
     // No millisecond is too late for a script played all at once.
     static constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
-    PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks);
+    PlayDriver(WindowHost& host, PictureLoader& pictures, RandomSource& random, FrameGeometry frame,
+               ScriptRecorder* recorder, Hooks hooks);
+
+    GameFlow& flow() { return flow_; }
+    const GameFlow& flow() const { return flow_; }
+    // Play begins: on the title window (level 0), or at level n, as a step of its own.
+    void begin(int level = 0);
 
     // The millisecond the step under way is handled at (the last one's between steps).
-    std::int64_t now() const { return now_; }
+    std::int64_t now() const override { return now_; }
     // The frame the fall check sees: measured before every step, or the script's.
-    FrameGeometry frame() const { return frame_; }
+    FrameGeometry frame() const override { return frame_; }
     // A step of the flow is under way (perhaps inside a message box): nothing else may start.
     bool busy() const { return busy_; }
     bool stopped() const { return stopped_; }
@@ -112,8 +119,8 @@ class PlayDriver {
     bool held(std::int64_t due) const;
     bool quitsInMessage() const;
 
-    GameFlow& flow_;
     FrameGeometry frame_;
+    GameFlow flow_;
     ScriptRecorder* recorder_;
     Hooks hooks_;
 

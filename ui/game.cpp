@@ -5,10 +5,10 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
+#include "replay/program_edge.h"
 #include "ui/captions.h"
 #include "ui/message_box.h"
 
@@ -26,16 +26,11 @@ Game::Game(GameOptions options)
     : clock_(std::move(options.clock)),
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
-      flow_(*this, pictures_, random_),
-      driver_(flow_, {0, kDefaultOuterHeightTwips}, options.recorder,
+      driver_(*this, pictures_, random_, {0, kDefaultOuterHeightTwips}, options.recorder,
               {.clock = [this] { return clock_(); },
                .measureFrame = [this] { return openFrame(); },
                .stepped = [this] { refreshLevels(); },
-               .recordingStopped =
-                   [](const std::string& message) {
-                       std::fprintf(stderr, "dovavu: %s\n", message.c_str());
-                       std::fflush(stderr);
-                   }}),
+               .recordingStopped = [](const std::string& message) { say(message); }}),
       trace_(options.trace),
       replay_(options.replay),
       replayMessageMs_(options.replayMessageMs) {
@@ -51,11 +46,7 @@ Game::Game(GameOptions options)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Game::tick);
-    if (trace_ != nullptr) {
-        flow_.setFrameObserver([this](int n, const Level& level) {
-            trace_->frame(driver_.now(), n, ++frameTicks_[slot(n)], level);
-        });
-    }
+    driver_.flow().observe(trace_);
 
     const auto click = [this](ScriptEvent::Kind kind) {
         return [this, kind] { input({.kind = kind}); };
@@ -105,10 +96,7 @@ std::vector<QWidget*> Game::windows() const {
 
 void Game::start() {
     title_->show();
-    if (trace_ != nullptr) {
-        trace_->start(0, kDefaultOuterHeightTwips);
-        trace_->title(0);
-    }
+    driver_.begin();
     if (replay_ != nullptr) {
         // In the first step, where a reading that fails is caught.
         QTimer::singleShot(0, this, [this] {
@@ -173,14 +161,8 @@ void Game::guarded(const std::function<void()>& play) {
     }
     try {
         play();
-    } catch (const PictureError& error) {
-        fail(error);
-    } catch (const TraceError& error) {
-        stopWith(error.what(), ExitStatus::OutputFailed);
-    } catch (const ScriptChanged& error) {
-        stopWith(error.what(), ExitStatus::BadInput);
-    } catch (const ScriptInputError& error) {  // the replay's script can no longer be read
-        stopWith(error.what(), error.status());
+    } catch (const std::runtime_error& error) {  // a picture, the trace, the replay's script
+        stopWith(error);
     }
     arm();
 }
@@ -237,27 +219,20 @@ void Game::endNow(ExitStatus status) {
     }
 }
 
-// The trace cannot be written, or a replay's script changed under it: the game ends with the
-// message and the status the simulator would give.
-void Game::stopWith(const std::string& message, ExitStatus status) {
+// The game ends with the message and the status the simulator would give. A picture file that
+// cannot be read: every window goes first, so nothing half-drawn stays on the screen, then the
+// player learns which file and where it was looked for, in a box too.
+void Game::stopWith(const std::runtime_error& error) {
     if (!stopPlay()) {
         return;
     }
-    std::fprintf(stderr, "dovavu: %s\n", message.c_str());
-    std::fflush(stderr);
-    quit_(code(status));
-}
-
-// A picture file that cannot be read ends the game: every window goes first, so nothing
-// half-drawn stays on the screen, then the player learns which file and where it was looked for.
-void Game::fail(const PictureError& error) {
-    if (!stopPlay()) {
-        return;
+    if (dynamic_cast<const PictureError*>(&error) != nullptr) {
+        tell(std::string(error.what()) + '\n');
+        messageBox(QString::fromStdString(error.what()));
+    } else {
+        say(error.what());
     }
-    std::fprintf(stderr, "%s\n", error.what());
-    std::fflush(stderr);
-    messageBox(QString::fromStdString(error.what()));
-    quit_(code(ExitStatus::PictureFailed));
+    quit_(code(exitStatus(error)));
 }
 
 const QImage* Game::picture(const Picture& which) const {
@@ -274,21 +249,14 @@ const QImage* Game::densePicture(const Picture& which) {
     const QImage* dense = pictures_.highDensity(which.file);
     // A companion that cannot be used is only drawn without: the player hears of it once.
     for (const std::string& warning : pictures_.takeWarnings()) {
-        std::fprintf(stderr, "dovavu: %s\n", warning.c_str());
+        say(warning);
     }
     return dense;
 }
 
 // ---- The windows as the flow asks for them ----
 
-std::int64_t Game::nowMs() const {
-    return driver_.now();
-}
-
 bool Game::showMessage(std::string_view message) {
-    if (trace_ != nullptr) {
-        trace_->message(driver_.now(), message);
-    }
     // A replay of a game that was closed with this box open ends here too.
     if (over_ || driver_.messageEndsPlay()) {
         return false;
@@ -305,14 +273,9 @@ bool Game::showMessage(std::string_view message) {
 // Once the game has ended (a window closed while a message box was open) the rest of the
 // reaction that box belonged to shows nothing more.
 void Game::titleChanged(const TitleState& title) {
-    if (over_) {
-        return;
+    if (!over_) {
+        title_->apply(title);
     }
-    if (trace_ != nullptr && title.visible && !titleShown_) {
-        trace_->title(driver_.now());
-    }
-    titleShown_ = title.visible;
-    title_->apply(title);
 }
 
 void Game::widenTitle() {
@@ -322,10 +285,6 @@ void Game::widenTitle() {
 void Game::levelOpened(int n, const Level& level) {
     if (over_) {
         return;
-    }
-    if (trace_ != nullptr) {
-        frameTicks_.at(slot(n)) = 0;
-        trace_->open(driver_.now(), n);
     }
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
@@ -368,19 +327,11 @@ void Game::levelChanged(int n, bool visible, bool enabled) {
 }
 
 void Game::levelClosed(int n) {
-    if (trace_ != nullptr) {
-        trace_->close(driver_.now(), n);
-    }
     auto& window = levels_.at(slot(n));
     if (window) {
         window->hide();
         window.reset();
     }
-}
-
-// What the fall check sees: the frame measured before this step, which the recording holds.
-FrameGeometry Game::levelFrame(int) const {
-    return driver_.frame();
 }
 
 // Every level window is shown maximised, so the first open one serves them all.
@@ -406,9 +357,6 @@ FrameGeometry Game::windowFrame(int n) const {
 }
 
 void Game::endProgram() {
-    if (trace_ != nullptr) {
-        trace_->end(driver_.now());
-    }
     endNow(ExitStatus::Ok);
 }
 

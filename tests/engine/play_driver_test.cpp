@@ -42,7 +42,8 @@ class Played final : public WindowHost {
   public:
     Played() {
         random.otherwise = 0.5;
-        flow.setFrameObserver([this](int, const Level&) { ticks.push_back(driver.now()); });
+        observer.ticked = [this](std::int64_t t, int, std::int64_t) { ticks.push_back(t); };
+        flow.observe(&observer);
     }
     ~Played() override { std::fclose(file); }
     Played(const Played&) = delete;
@@ -85,29 +86,30 @@ class Played final : public WindowHost {
         return lines;
     }
 
-    std::int64_t nowMs() const override { return driver.now(); }
     bool showMessage(std::string_view) override { return true; }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}
     void levelChanged(int, bool, bool) override {}
     void levelClosed(int) override {}
-    FrameGeometry levelFrame(int) const override { return driver.frame(); }
     void endProgram() override {}
 
     std::int64_t clock = 0;
     FrameGeometry window{0, kDefaultOuterHeightTwips};  // where the level window is now
     FakePictures pictures;
     ScriptedRandom random;
-    GameFlow flow{*this, pictures, random};
     std::FILE* file = std::tmpfile();
     ScriptRecorder recorder{fileno(file), "the test's recording"};
     PlayDriver driver{
-        flow,
+        *this,
+        pictures,
+        random,
         {0, kDefaultOuterHeightTwips},
         &recorder,
         {.clock = [this] { return clock; },
          .measureFrame = [this]() -> std::optional<FrameGeometry> { return window; }}};
+    GameFlow& flow = driver.flow();
+    FakeObserver observer;
     std::vector<std::int64_t> ticks;
 };
 
