@@ -55,6 +55,16 @@ bool PlayDriver::messageEndsPlay() {
     return quitInMessage_;
 }
 
+bool PlayDriver::showMessage(const std::function<void()>& show) {
+    if (stopped_ || messageEndsPlay()) {
+        return false;
+    }
+    messageOpened();
+    show();
+    messageClosed();
+    return !stopped_;
+}
+
 std::int64_t PlayDriver::flowClock() const {
     if (!hooks_.clock) {
         return 0;

@@ -68,13 +68,11 @@ class PlayDriver final : private PlayTime {
     void release();
     std::int64_t flowClock() const;
 
-    // A message box opens and closes: the clock stands still meanwhile, and a play that stops
-    // while it is open is recorded as ended in it.
-    void messageOpened();
-    void messageClosed();
-    // Asked as a message box shows: whether the script says the game ended in it. Then it ends
-    // there: nothing more of the step shows.
-    bool messageEndsPlay();
+    // A message box of the flow's, which 'show' opens and returns from once it is closed: the
+    // clock stands still meanwhile, and a play that stops while it is open is recorded as ended
+    // in it. False, and nothing shown, when play has stopped or the script says the game ended in
+    // this box; false too when play stopped while it was open: nothing more of the step shows.
+    bool showMessage(const std::function<void()>& show);
 
     // Runs one step of the flow (e.g. the start of play) at the millisecond an input would be
     // handled at.
@@ -118,6 +116,10 @@ class PlayDriver final : private PlayTime {
     std::int64_t nextStop(std::int64_t after) const;
     bool held(std::int64_t due) const;
     bool quitsInMessage() const;
+    void messageOpened();
+    void messageClosed();
+    // Asked as a message box shows: whether the script says the game ended in it.
+    bool messageEndsPlay();
 
     FrameGeometry frame_;
     GameFlow flow_;

@@ -122,17 +122,14 @@ void Game::close() {
 }
 
 void Game::displayLost() {
-    if (!over_) {
-        over_ = true;
-        driver_.stop();
-    }
+    driver_.stop();
     if (trace_ != nullptr) {
         trace_->flush();
     }
 }
 
 void Game::tick() {
-    if (over_ || driver_.busy()) {
+    if (over() || driver_.busy()) {
         return;
     }
     if (replay_ == nullptr) {
@@ -150,13 +147,13 @@ void Game::tick() {
 // While a reaction's message box is open its step is still under way: the input is lost, and
 // the level timer stays unarmed until the step returns.
 void Game::input(const ScriptEvent& event) {
-    if (!over_ && !driver_.busy()) {
+    if (!over() && !driver_.busy()) {
         guarded([this, &event] { driver_.playerInput(event); });
     }
 }
 
 void Game::guarded(const std::function<void()>& play) {
-    if (over_) {
+    if (over()) {
         return;
     }
     try {
@@ -168,7 +165,7 @@ void Game::guarded(const std::function<void()>& play) {
 }
 
 void Game::arm() {
-    const std::optional<std::int64_t> wait = over_ ? std::nullopt : driver_.wait();
+    const std::optional<std::int64_t> wait = over() ? std::nullopt : driver_.wait();
     if (!wait) {
         timer_.stop();
         return;
@@ -196,12 +193,10 @@ void Game::hideAll() {
 // Whatever way the game ends, nothing of it runs any more: no timer, the recording closed, an
 // open message box closed, every window hidden. False when it had ended already.
 bool Game::stopPlay() {
-    if (over_) {
+    if (!driver_.stop()) {
         return false;
     }
-    over_ = true;
     timer_.stop();
-    driver_.stop();
     if (box_) {
         box_->done(QMessageBox::Ok);
     }
@@ -256,24 +251,19 @@ const QImage* Game::densePicture(const Picture& which) {
 
 // ---- The windows as the flow asks for them ----
 
+// The level timer stays unarmed until this step of the flow returns: nothing moves behind the
+// box, and the reaction cannot start again. A replay of a game closed in this box ends in it.
 bool Game::showMessage(std::string_view message) {
-    // A replay of a game that was closed with this box open ends here too.
-    if (over_ || driver_.messageEndsPlay()) {
-        return false;
-    }
-    // The level timer stays unarmed until this step of the flow returns: nothing moves behind
-    // the box, and the reaction cannot start again. The flow's clock stands still meanwhile.
-    refreshLevels();
-    driver_.messageOpened();
-    messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
-    driver_.messageClosed();
-    return !over_;
+    return driver_.showMessage([this, message] {
+        refreshLevels();
+        messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
+    });
 }
 
 // Once the game has ended (a window closed while a message box was open) the rest of the
 // reaction that box belonged to shows nothing more.
 void Game::titleChanged(const TitleState& title) {
-    if (!over_) {
+    if (!over()) {
         title_->apply(title);
     }
 }
@@ -283,7 +273,7 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
-    if (over_) {
+    if (over()) {
         return;
     }
     auto& window = levels_.at(slot(n));
@@ -312,7 +302,7 @@ void Game::levelOpened(int n, const Level& level) {
 
 void Game::levelChanged(int n, bool visible, bool enabled) {
     LevelWindow* window = levelWindow(n);
-    if (window == nullptr || over_) {
+    if (window == nullptr || over()) {
         return;
     }
     window->setEnabled(enabled);

@@ -87,7 +87,7 @@ class Game final : public QObject, private WindowHost {
     // Whether the level timer is armed; never while no level window is open.
     bool levelTimerArmed() const { return timer_.isActive(); }
     // The program has ended or is ending: nothing of the game runs any more.
-    bool over() const { return over_; }
+    bool over() const { return driver_.stopped(); }
 
   private:
     // The game's windows as the flow asks for them.
@@ -128,7 +128,6 @@ class Game final : public QObject, private WindowHost {
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
     std::unique_ptr<WindowWatch> watch_;
     QPointer<QMessageBox> box_;  // the message box that is open, if any
-    bool over_ = false;
 
     FlowTrace* trace_;
 

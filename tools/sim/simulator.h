@@ -36,7 +36,9 @@ class Simulator final : private WindowHost {
   private:
     // Message boxes close as soon as they are shown, but in the one the script ends in; there
     // are no windows.
-    bool showMessage(std::string_view) override { return !driver_.messageEndsPlay(); }
+    bool showMessage(std::string_view) override {
+        return driver_.showMessage([] {});
+    }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}
