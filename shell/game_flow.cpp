@@ -142,13 +142,12 @@ void GameFlow::setTitleEnabled(bool on) {
     host_.titleChanged(title_);
 }
 
-// Only a title window hidden before is shown again, as the player sees it.
 void GameFlow::setTitleVisible(bool on) {
+    const bool shown = on && !title_.visible;
     title_.visible = on;
-    if (on && !titleShown_) {
+    if (shown) {
         report(&FlowObserver::titleShown);
     }
-    titleShown_ = on;
     host_.titleChanged(title_);
 }
 

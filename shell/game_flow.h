@@ -157,7 +157,6 @@ class GameFlow {
     std::array<std::unique_ptr<Slot>, kLevelCount> slots_;
     FlowObserver* observer_ = nullptr;
     bool observeTicks_ = false;
-    bool titleShown_ = true;  // as the observer last heard
     bool ended_ = false;
     // The earliest due time over the open level windows, or -1 without one: kept up to date at
     // every window opened or closed and every firing, so that a step between two ticks costs

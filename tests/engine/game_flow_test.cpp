@@ -2,6 +2,7 @@
 // The window flow: the title window, the start of play, victories, defeats and the end.
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -335,10 +336,70 @@ TEST_F(LevelFlow, ALevelThatDoesNotExistOrIsClosedIsAnError) {
         EXPECT_THROW((void)flow.levelState(n), std::out_of_range);
     }
     EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(observer.reports.empty());  // not even the start of play
     EXPECT_EQ(flow.title().labelText, kStoryFirst);
     EXPECT_THROW((void)flow.level(1), std::logic_error);
     startPlay();
     EXPECT_THROW((void)flow.level(2), std::logic_error);
+}
+
+// What a trace is made of: every window and message at the play's time, the title window only
+// when it is shown again, and each level's frame ticks counted from its opening.
+class FlowReports : public ::testing::Test, protected Flow {
+  protected:
+    std::vector<std::string> ticks() const {
+        std::vector<std::string> ticks;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(ticks),
+                     [](const std::string& s) { return s.rfind("tick ", 0) == 0; });
+        return ticks;
+    }
+};
+
+const std::string kDefaultFrame = std::to_string(static_cast<int>(kDefaultOuterHeightTwips));
+
+TEST_F(FlowReports, TellTheTitleOnceAtEachShowingAndEachWindowAndMessage) {
+    host.levelFrame = {120, 9000};
+    flow.start();
+    flow.clickNext();  // the title window changes, shown all along
+    host.time = 40;
+    flow.clickKill();
+    host.levelFrame = {0, 0};  // fallen at the first tick
+    step();
+    host.levelFrame = {0, kDefaultOuterHeightTwips};
+    host.time = 70;
+    flow.clickKill();
+    flow.keyPress('p');
+    step();
+    EXPECT_EQ(observer.reports,
+              (std::vector<std::string>{"start 120 9000", "title at 0", "open 1 at 40",
+                                        "message You died against the blibz! at 50", "title at 50",
+                                        "close 1 at 50", "open 1 at 70", kBattle + " at 80",
+                                        "open 2 at 80", "close 1 at 80"}));
+    EXPECT_EQ(ticks(), (std::vector<std::string>{"tick 1 1", "tick 1 1"}));
+    step();
+    EXPECT_EQ(ticks().back(), "tick 2 1");
+}
+
+TEST_F(FlowReports, TellTheEndAfterTheLastVictoryAndNothingAfterABoxTheGameEndedIn) {
+    flow.startAtLevel(6);
+    flow.keyPress('p');
+    const std::string at = " at " + std::to_string(flow.nextDue());
+    step();
+    EXPECT_EQ(observer.reports,
+              (std::vector<std::string>{"start 0 " + kDefaultFrame, "open 6 at 0",
+                                        "message " + std::string(levelDesign(6).victoryText) + at,
+                                        "end" + at}));
+
+    Flow other;
+    other.host.closedInMessage = true;
+    other.flow.start();
+    other.startPlay();
+    other.host.levelFrame = {0, 0};
+    other.step();
+    EXPECT_EQ(
+        other.observer.reports,
+        (std::vector<std::string>{"start 0 " + kDefaultFrame, "title at 0", "open 1 at 0",
+                                  "message You died against the blibz! at 10", "close 1 at 10"}));
 }
 
 }  // namespace
