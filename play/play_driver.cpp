@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "replay/input.h"
+#include "replay/program_edge.h"
 
 namespace dovavu {
 
@@ -184,9 +185,7 @@ void PlayDriver::record(const ScriptEvent& event) {
     } catch (const RecordError& error) {
         // The game goes on; the player learns where the recording stops.
         recorder_ = nullptr;
-        if (hooks_.recordingStopped) {
-            hooks_.recordingStopped(error.what());
-        }
+        say(error.what());
     }
 }
 

@@ -38,9 +38,6 @@ class PlayDriver final : private PlayTime {
         std::function<std::optional<FrameGeometry>()> measureFrame = nullptr;
         // After every step of the flow, e.g. to repaint what moved.
         std::function<void()> stepped = nullptr;
-        // The recording could not be written on: the message says where it stops. The game
-        // plays on.
-        std::function<void(const std::string&)> recordingStopped = nullptr;
     };
 
     // No millisecond is too late for a script played all at once.

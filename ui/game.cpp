@@ -29,8 +29,7 @@ Game::Game(GameOptions options)
       driver_(*this, pictures_, random_, {0, kDefaultOuterHeightTwips}, options.recorder,
               {.clock = [this] { return clock_(); },
                .measureFrame = [this] { return openFrame(); },
-               .stepped = [this] { refreshLevels(); },
-               .recordingStopped = [](const std::string& message) { say(message); }}),
+               .stepped = [this] { refreshLevels(); }}),
       trace_(options.trace),
       replay_(options.replay),
       replayMessageMs_(options.replayMessageMs) {
