@@ -129,7 +129,7 @@ class FakeHost final : public WindowHost, public PlayTime {
     explicit FakeHost(std::vector<std::string>& log) : log(log) {}
 
     std::int64_t now() const override { return time; }
-    FrameGeometry frame() const override { return levelFrame; }
+    FrameGeometry frame() const override { return windowFrame; }
     bool showMessage(std::string_view text) override {
         log.push_back("message " + std::string(text));
         return !closedInMessage;
@@ -149,7 +149,7 @@ class FakeHost final : public WindowHost, public PlayTime {
 
     std::vector<std::string>& log;
     std::int64_t time = 0;
-    FrameGeometry levelFrame{0, kDefaultOuterHeightTwips};
+    FrameGeometry windowFrame{0, kDefaultOuterHeightTwips};
     bool closedInMessage = false;  // the game ends while a message box is open
 };
 

@@ -168,7 +168,7 @@ TEST_F(LevelFlow, TheTimersOfAWindowClosedInAMillisecondDoNotFireInIt) {
 // put onto the hero, does not win: the fall check comes first.
 TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {
     startPlay();
-    host.levelFrame = {0, 0};
+    host.windowFrame = {0, 0};
     flow.keyPress('p');
     log.clear();
     step();
@@ -192,7 +192,7 @@ TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {
     EXPECT_EQ(flow.levelState(1).rightHeld, 0);
 
     // One press starts level 1 again, built afresh: the key is back at its designed place.
-    host.levelFrame = {0, kDefaultOuterHeightTwips};
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
     flow.clickKill();
     ASSERT_EQ(flow.activeLevel(), 1);
     const Scene& scene = flow.level(1).scene();
@@ -256,13 +256,13 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
     for (int k = 0; k < 5; ++k) {
         step();
     }
-    host.levelFrame = {0, 0};  // fallen at the next tick
+    host.windowFrame = {0, 0};  // fallen at the next tick
     step();
     ASSERT_FALSE(flow.levelOpen(3));
     const LevelState left = flow.levelState(3);
     ASSERT_EQ(left.swingActive, 1);
     ASSERT_EQ(left.rightHeld, 1);
-    host.levelFrame = {0, kDefaultOuterHeightTwips};
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
 
     flow.clickKill();
     flow.keyPress('p');
@@ -295,11 +295,11 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
 TEST_F(LevelFlow, LevelOneForgetsTheArrowsHeldWhenItWasLeft) {
     startPlay();
     flow.keyDown(kKeyRight);
-    host.levelFrame = {0, 0};
+    host.windowFrame = {0, 0};
     step();
     ASSERT_FALSE(flow.levelOpen(1));
     EXPECT_EQ(flow.levelState(1).rightHeld, 1);  // its release was never seen
-    host.levelFrame = {0, kDefaultOuterHeightTwips};
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
     flow.clickKill();
     EXPECT_EQ(flow.levelState(1).rightHeld, 0);
     step();
@@ -358,14 +358,14 @@ class FlowReports : public ::testing::Test, protected Flow {
 const std::string kDefaultFrame = std::to_string(static_cast<int>(kDefaultOuterHeightTwips));
 
 TEST_F(FlowReports, TellTheTitleOnceAtEachShowingAndEachWindowAndMessage) {
-    host.levelFrame = {120, 9000};
+    host.windowFrame = {120, 9000};
     flow.start();
     flow.clickNext();  // the title window changes, shown all along
     host.time = 40;
     flow.clickKill();
-    host.levelFrame = {0, 0};  // fallen at the first tick
+    host.windowFrame = {0, 0};  // fallen at the first tick
     step();
-    host.levelFrame = {0, kDefaultOuterHeightTwips};
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
     host.time = 70;
     flow.clickKill();
     flow.keyPress('p');
@@ -394,7 +394,7 @@ TEST_F(FlowReports, TellTheEndAfterTheLastVictoryAndNothingAfterABoxTheGameEnded
     other.host.closedInMessage = true;
     other.flow.start();
     other.startPlay();
-    other.host.levelFrame = {0, 0};
+    other.host.windowFrame = {0, 0};
     other.step();
     EXPECT_EQ(
         other.observer.reports,
