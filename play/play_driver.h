@@ -99,6 +99,10 @@ class PlayDriver final : private PlayTime {
     bool stop();
 
   private:
+    void messageOpened();
+    void messageClosed();
+    // Asked as a message box shows: whether the script says the game ended in it.
+    bool messageEndsPlay();
     std::int64_t inputMs() const;
     void catchUpTo(std::int64_t upTo);
     void runTimers(std::int64_t at);
@@ -113,10 +117,6 @@ class PlayDriver final : private PlayTime {
     std::int64_t nextStop(std::int64_t after) const;
     bool held(std::int64_t due) const;
     bool quitsInMessage() const;
-    void messageOpened();
-    void messageClosed();
-    // Asked as a message box shows: whether the script says the game ended in it.
-    bool messageEndsPlay();
 
     FrameGeometry frame_;
     GameFlow flow_;
