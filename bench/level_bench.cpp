@@ -58,19 +58,19 @@ void BM_OneSecondOfPlay(benchmark::State& st) {
 BENCHMARK(BM_OneSecondOfPlay);
 
 // Windows that exist only as far as the flow needs them; message boxes close at once.
-class NoWindows final : public WindowHost {
+class NoWindows final : public WindowHost, public PlayTime {
   public:
-    std::int64_t nowMs() const override { return now; }
+    std::int64_t now() const override { return time; }
+    FrameGeometry frame() const override { return {0, kDefaultOuterHeightTwips}; }
     bool showMessage(std::string_view) override { return true; }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}
     void levelChanged(int, bool, bool) override {}
     void levelClosed(int) override {}
-    FrameGeometry levelFrame(int) const override { return {0, kDefaultOuterHeightTwips}; }
     void endProgram() override {}
 
-    std::int64_t now = 0;
+    std::int64_t time = 0;
 };
 
 // Level 1 from its opening, jumping to each timer's due time as the simulator does, with an input
@@ -80,13 +80,13 @@ void BM_OneSecondThroughTheFlow(benchmark::State& st) {
     StandardRandom random;
     for (auto _ : st) {
         NoWindows host;
-        GameFlow flow(host, pictures, random);
+        GameFlow flow(host, host, pictures, random);
         flow.startAtLevel(1);
         std::int64_t input = 100;
-        while (host.now < 1000) {
+        while (host.time < 1000) {
             const std::int64_t due = flow.nextDue();
             if (due < 0 || input <= due) {
-                host.now = input;
+                host.time = input;
                 switch (input / 100 % 4) {
                     case 0:
                         flow.keyDown(kKeyRight);
@@ -108,9 +108,9 @@ void BM_OneSecondThroughTheFlow(benchmark::State& st) {
                 }
                 input += 100;
             } else {
-                host.now = due;
+                host.time = due;
             }
-            flow.advanceTo(host.now);
+            flow.advanceTo(host.time);
         }
         benchmark::DoNotOptimize(flow.levelState(1));
     }

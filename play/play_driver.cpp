@@ -4,11 +4,25 @@
 #include <algorithm>
 
 #include "replay/input.h"
+#include "replay/program_edge.h"
 
 namespace dovavu {
 
-PlayDriver::PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks)
-    : flow_(flow), frame_(frame), recorder_(recorder), hooks_(std::move(hooks)) {}
+PlayDriver::PlayDriver(WindowHost& host, PictureLoader& pictures, RandomSource& random,
+                       FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks)
+    : frame_(frame),
+      flow_(host, *this, pictures, random),
+      recorder_(recorder),
+      hooks_(std::move(hooks)) {}
+
+// The title window is shown before anything is handled: at the play's first millisecond.
+void PlayDriver::begin(int level) {
+    if (level == 0) {
+        flow_.start();
+    } else {
+        enter([this, level] { flow_.startAtLevel(level); });
+    }
+}
 
 void PlayDriver::hold() {
     if (holds_++ == 0) {
@@ -39,6 +53,16 @@ bool PlayDriver::quitsInMessage() const {
 bool PlayDriver::messageEndsPlay() {
     quitInMessage_ = quitInMessage_ || quitsInMessage();
     return quitInMessage_;
+}
+
+bool PlayDriver::showMessage(const std::function<void()>& show) {
+    if (stopped_ || messageEndsPlay()) {
+        return false;
+    }
+    messageOpened();
+    show();
+    messageClosed();
+    return !stopped_;
 }
 
 std::int64_t PlayDriver::flowClock() const {
@@ -160,9 +184,7 @@ void PlayDriver::record(const ScriptEvent& event) {
     } catch (const RecordError& error) {
         // The game goes on; the player learns where the recording stops.
         recorder_ = nullptr;
-        if (hooks_.recordingStopped) {
-            hooks_.recordingStopped(error.what());
-        }
+        say(error.what());
     }
 }
 

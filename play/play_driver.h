@@ -28,7 +28,8 @@
 
 namespace dovavu {
 
-class PlayDriver {
+// It makes and owns the window flow, and is the flow's time: a host only answers for its windows.
+class PlayDriver final : private PlayTime {
   public:
     struct Hooks {
         // Milliseconds on a steady clock; without one the clock stands at 0 (the simulator).
@@ -38,20 +39,23 @@ class PlayDriver {
         std::function<std::optional<FrameGeometry>()> measureFrame = nullptr;
         // After every step of the flow, e.g. to repaint what moved.
         std::function<void()> stepped = nullptr;
-        // The recording could not be written on: the message says where it stops. The game
-        // plays on.
-        std::function<void(const std::string&)> recordingStopped = nullptr;
     };
 
     // No millisecond is too late for a script played all at once.
     static constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
-    PlayDriver(GameFlow& flow, FrameGeometry frame, ScriptRecorder* recorder, Hooks hooks);
+    PlayDriver(WindowHost& host, PictureLoader& pictures, RandomSource& random, FrameGeometry frame,
+               ScriptRecorder* recorder, Hooks hooks);
+
+    GameFlow& flow() { return flow_; }
+    const GameFlow& flow() const { return flow_; }
+    // Play begins: on the title window (level 0), or at level n, as a step of its own.
+    void begin(int level = 0);
 
     // The millisecond the step under way is handled at (the last one's between steps).
-    std::int64_t now() const { return now_; }
+    std::int64_t now() const override { return now_; }
     // The frame the fall check sees: measured before every step, or the script's.
-    FrameGeometry frame() const { return frame_; }
+    FrameGeometry frame() const override { return frame_; }
     // A step of the flow is under way (perhaps inside a message box): nothing else may start.
     bool busy() const { return busy_; }
     bool stopped() const { return stopped_; }
@@ -62,13 +66,11 @@ class PlayDriver {
     void release();
     std::int64_t flowClock() const;
 
-    // A message box opens and closes: the clock stands still meanwhile, and a play that stops
-    // while it is open is recorded as ended in it.
-    void messageOpened();
-    void messageClosed();
-    // Asked as a message box shows: whether the script says the game ended in it. Then it ends
-    // there: nothing more of the step shows.
-    bool messageEndsPlay();
+    // A message box of the flow's, which 'show' opens and returns from once it is closed: the
+    // clock stands still meanwhile, and a play that stops while it is open is recorded as ended
+    // in it. False, and nothing shown, when play has stopped or the script says the game ended in
+    // this box; false too when play stopped while it was open: nothing more of the step shows.
+    bool showMessage(const std::function<void()>& show);
 
     // Runs one step of the flow (e.g. the start of play) at the millisecond an input would be
     // handled at.
@@ -97,6 +99,10 @@ class PlayDriver {
     bool stop();
 
   private:
+    void messageOpened();
+    void messageClosed();
+    // Asked as a message box shows: whether the script says the game ended in it.
+    bool messageEndsPlay();
     std::int64_t inputMs() const;
     void catchUpTo(std::int64_t upTo);
     void runTimers(std::int64_t at);
@@ -110,8 +116,8 @@ class PlayDriver {
     bool held(std::int64_t due) const;
     bool quitsInMessage() const;
 
-    GameFlow& flow_;
     FrameGeometry frame_;
+    GameFlow flow_;
     ScriptRecorder* recorder_;
     Hooks hooks_;
 

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "level/pictures.h"
+#include "replay/script_input.h"
+#include "replay/trace.h"
 
 namespace dovavu {
 
@@ -16,6 +21,7 @@ namespace {
 
 bool inputClosed = false;
 bool outputClosed = false;
+std::string programName;
 
 // Closed: nothing is open under the number, which /dev/null then holds.
 bool holdIfClosed(int fd) {
@@ -62,13 +68,34 @@ std::string quoted(std::string_view name) {
     return text;
 }
 
-void say(std::string_view program, std::string_view message) {
-    std::string line(program);
+void nameProgram(std::string_view program) {
+    programName = program;
+}
+
+void say(std::string_view message) {
+    std::string line = programName;
     line += ": ";
     line += message;
     line += '\n';
-    std::fputs(line.c_str(), stderr);
+    tell(line);
+}
+
+void tell(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+}
+
+ExitStatus exitStatus(const std::exception& error) {
+    if (dynamic_cast<const PictureError*>(&error) != nullptr) {
+        return ExitStatus::PictureFailed;
+    }
+    if (dynamic_cast<const TraceError*>(&error) != nullptr) {
+        return ExitStatus::OutputFailed;
+    }
+    if (const auto* input = dynamic_cast<const ScriptInputError*>(&error)) {
+        return input->status();
+    }
+    return ExitStatus::BadInput;
 }
 
 std::optional<std::string> otherVersionWarning(std::string_view script, std::string_view recordedBy,
@@ -95,9 +122,9 @@ std::optional<double> realNumber(std::string_view text) {
     return value;
 }
 
-ExitStatus answer(std::string_view program, std::string_view text) {
+ExitStatus answer(std::string_view text) {
     if (outputClosed) {
-        say(program, std::string("cannot write to standard output: ") + kOutputClosed);
+        say(std::string("cannot write to standard output: ") + kOutputClosed);
         return ExitStatus::HelpNotWritten;
     }
     errno = 0;
@@ -106,7 +133,7 @@ ExitStatus answer(std::string_view program, std::string_view text) {
     if (written) {
         return ExitStatus::Ok;
     }
-    say(program, "cannot write to standard output: " + reason(errno));
+    say("cannot write to standard output: " + reason(errno));
     return ExitStatus::HelpNotWritten;
 }
 

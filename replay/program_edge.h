@@ -2,10 +2,11 @@
 #pragma once
 
 // What the game and the simulator both say and read at their edge, the same way: the reason a
-// file cannot be used, a file name in a message, the warning for another version's recording,
-// a number of twips, the answer to --help or --version, and standard input and output started
-// closed.
+// file cannot be used, a file name in a message, how an error ends the program, the warning for
+// another version's recording, a number of twips, the answer to --help or --version, and
+// standard input and output started closed.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,19 @@ std::string reason(int error);
 // A file name as a message gives it: in double quotes, as it is.
 std::string quoted(std::string_view name);
 
+// The program's name, which begins every line say() writes: set once, first thing in main().
+void nameProgram(std::string_view program);
+
 // One line "PROGRAM: MESSAGE" on standard error, out at once.
-void say(std::string_view program, std::string_view message);
+void say(std::string_view message);
+// Text on standard error just as it is, out at once: the one way either program writes there.
+void tell(std::string_view text);
+
+// The exit status an error ends either program with, the one table of them: a picture that
+// cannot be read, a trace or a copy of a piped script that cannot be written, a script that
+// cannot be read; anything else is bad input (the command line, a script line, a script that
+// changed, a recording that cannot be written).
+ExitStatus exitStatus(const std::exception& error);
 
 // The warning for a recording made by another version of the game (script: how messages call
 // it); nothing for a script written by hand or recorded by this version.
@@ -49,6 +61,6 @@ bool namesStandardInput(std::string_view name);
 
 // Writes the answer to --help or --version to standard output. Ok when it is out; when it
 // cannot be written, says so on standard error and returns HelpNotWritten.
-ExitStatus answer(std::string_view program, std::string_view text);
+ExitStatus answer(std::string_view text);
 
 }  // namespace dovavu

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "level/level.h"
+#include "shell/game_flow.h"
 
 namespace dovavu {
 
@@ -84,6 +85,34 @@ class TraceWriter {
     std::size_t used_ = 0;
     bool failed_ = false;
     std::string failure_;
+};
+
+// How much a trace tells: everything, or only the windows and messages (for bulk runs that only
+// look at how a play ends).
+enum class TraceDetail { Full, Events };
+
+// What the flow does, line for line, into a trace: the one observer both programs attach.
+class FlowTrace final : public FlowObserver {
+  public:
+    explicit FlowTrace(TraceWriter& writer, TraceDetail detail = TraceDetail::Full)
+        : writer_(writer), detail_(detail) {}
+
+    void started(FrameGeometry frame) override { writer_.start(frame.outerTop, frame.outerHeight); }
+    void titleShown(std::int64_t t) override { writer_.title(t); }
+    void levelOpened(std::int64_t t, int n) override { writer_.open(t, n); }
+    void message(std::int64_t t, std::string_view text) override { writer_.message(t, text); }
+    void levelClosed(std::int64_t t, int n) override { writer_.close(t, n); }
+    void ended(std::int64_t t) override { writer_.end(t); }
+    bool wantsFrameTicks() const override { return detail_ == TraceDetail::Full; }
+    void frameTicked(std::int64_t t, int n, std::int64_t tick, const Level& level) override {
+        writer_.frame(t, n, tick, level);
+    }
+    // What is buffered goes out; throws TraceError if the trace has failed at any point.
+    void flush() { writer_.flush(); }
+
+  private:
+    TraceWriter& writer_;
+    TraceDetail detail_;
 };
 
 }  // namespace dovavu

@@ -8,35 +8,44 @@
 namespace dovavu {
 
 // A level window: closed, or open with its scene and timers. Its level state lives in the flow.
+// Every level window is shown maximised: one frame, the play's, serves them all.
 struct GameFlow::Slot final : LevelWindowView {
-    Slot(const WindowHost& host, int number) : host(host), number(number) {}
+    explicit Slot(const PlayTime& time) : time(time) {}
 
     bool shown() const override { return visible; }
-    double outerTop() const override { return host.levelFrame(number).outerTop; }
-    double outerHeight() const override { return host.levelFrame(number).outerHeight; }
+    double outerTop() const override { return time.frame().outerTop; }
+    double outerHeight() const override { return time.frame().outerHeight; }
 
-    const WindowHost& host;
-    int number;
+    const PlayTime& time;
     bool visible = false;
     bool enabled = false;
     std::unique_ptr<Level> level;
 };
 
-GameFlow::GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random)
-    : host_(host), pictures_(pictures), random_(random) {
-    for (int n = 1; n <= kLevelCount; ++n) {
-        slots_[index(n)] = std::make_unique<Slot>(host_, n);
+GameFlow::GameFlow(WindowHost& host, const PlayTime& time, PictureLoader& pictures,
+                   RandomSource& random)
+    : host_(host), time_(time), pictures_(pictures), random_(random) {
+    for (auto& slot : slots_) {
+        slot = std::make_unique<Slot>(time_);
     }
 }
 
 GameFlow::~GameFlow() = default;
 
-std::size_t GameFlow::index(int n) {
-    if (n < 1 || n > kLevelCount) {
-        throw std::out_of_range("no level " + std::to_string(n) + ": the levels are 1 to " +
-                                std::to_string(kLevelCount));
+void GameFlow::observe(FlowObserver* observer) {
+    observer_ = observer;
+    observeTicks_ = observer_ != nullptr && observer_->wantsFrameTicks();
+}
+
+template <typename Report, typename... Args>
+void GameFlow::report(Report what, Args&&... args) {
+    if (observer_ != nullptr) {
+        (observer_->*what)(time_.now(), std::forward<Args>(args)...);
     }
-    return static_cast<std::size_t>(n - 1);
+}
+
+std::size_t GameFlow::index(int n) {
+    return static_cast<std::size_t>(levelDesign(n).number - 1);
 }
 
 GameFlow::Slot& GameFlow::slot(int n) {
@@ -109,8 +118,18 @@ void GameFlow::bolARRY() {
     setLevelEnabled(1, true);
 }
 
+void GameFlow::start() {
+    if (observer_ != nullptr) {
+        observer_->started(time_.frame());
+    }
+    report(&FlowObserver::titleShown);
+}
+
 void GameFlow::startAtLevel(int n) {
     index(n);  // rejects a level that does not exist before anything changes
+    if (observer_ != nullptr) {
+        observer_->started(time_.frame());
+    }
     clickNext();
     setTitleEnabled(false);
     setTitleVisible(false);
@@ -124,7 +143,11 @@ void GameFlow::setTitleEnabled(bool on) {
 }
 
 void GameFlow::setTitleVisible(bool on) {
+    const bool shown = on && !title_.visible;
     title_.visible = on;
+    if (shown) {
+        report(&FlowObserver::titleShown);
+    }
     host_.titleChanged(title_);
 }
 
@@ -135,9 +158,10 @@ void GameFlow::openIfClosed(int n) {
     Slot& s = slot(n);
     if (!s.level) {
         s.level = std::make_unique<Level>(levelDesign(n), levelState(n), pictures_, random_, s,
-                                          host_.nowMs());
+                                          time_.now());
         open_ |= 1U << index(n);
         updateDue();
+        report(&FlowObserver::levelOpened, n);
         host_.levelOpened(n, *s.level);
     }
 }
@@ -170,6 +194,7 @@ void GameFlow::closeLevel(int n) {
     }
     s.visible = false;
     s.enabled = false;
+    report(&FlowObserver::levelClosed, n);
     host_.levelClosed(n);
     s.level.reset();
     open_ &= ~(1U << index(n));
@@ -207,10 +232,13 @@ void GameFlow::advanceTo(std::int64_t now) {
         if (!s.level) {
             continue;
         }
-        const Outcome outcome =
-            frameObserver_ ? s.level->advanceTo(
-                                 now, [this, n](const Level& level) { frameObserver_(n, level); })
-                           : s.level->advanceTo(now);
+        const Outcome outcome = observeTicks_
+                                    ? s.level->advanceTo(now,
+                                                         [this, n](const Level& level) {
+                                                             report(&FlowObserver::frameTicked, n,
+                                                                    level.frameTicks(), level);
+                                                         })
+                                    : s.level->advanceTo(now);
         if (outcome != Outcome::None) {
             react(n, outcome);
         }
@@ -233,7 +261,9 @@ void GameFlow::updateDue() {
 // while the message was open (its window closed) only lets the level go.
 void GameFlow::react(int n, Outcome outcome) {
     const LevelDesign& design = levelDesign(n);
-    if (!host_.showMessage(outcome == Outcome::Defeat ? kDefeatText : design.victoryText)) {
+    const std::string_view message = outcome == Outcome::Defeat ? kDefeatText : design.victoryText;
+    report(&FlowObserver::message, message);
+    if (!host_.showMessage(message)) {
         closeLevel(n);
         return;
     }
@@ -255,6 +285,7 @@ void GameFlow::react(int n, Outcome outcome) {
 
 void GameFlow::endProgram() {
     ended_ = true;
+    report(&FlowObserver::ended);
     host_.endProgram();
 }
 

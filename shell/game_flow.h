@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,10 +39,37 @@ struct FrameGeometry {
     double outerHeight = 0;  // twips
 };
 
+// The play's time as the flow sees it, the play driver's: the millisecond the step under way is
+// handled at, and the frame of the level windows the fall check measures against.
+class PlayTime {
+  public:
+    virtual ~PlayTime() = default;
+    virtual std::int64_t now() const = 0;
+    virtual FrameGeometry frame() const = 0;
+};
+
+// What the flow did, as a trace tells it, each at the millisecond of the play's time it happened.
+class FlowObserver {
+  public:
+    virtual ~FlowObserver() = default;
+    // Play begins, with the frame every level window starts with.
+    virtual void started(FrameGeometry frame) = 0;
+    // The title window is shown: at the start of play, and again after a defeat.
+    virtual void titleShown(std::int64_t t) = 0;
+    virtual void levelOpened(std::int64_t t, int n) = 0;
+    virtual void message(std::int64_t t, std::string_view text) = 0;
+    virtual void levelClosed(std::int64_t t, int n) = 0;
+    virtual void ended(std::int64_t t) = 0;
+    // Whether frameTicked() is wanted: without it a frame tick costs nothing more.
+    virtual bool wantsFrameTicks() const = 0;
+    // Level n's frame tick number 'tick' (from 1 at its opening) has run, before its reaction.
+    virtual void frameTicked(std::int64_t t, int n, std::int64_t tick, const Level& level) = 0;
+};
+
+// The windows, as the flow asks for them; nothing here decides anything.
 class WindowHost {
   public:
     virtual ~WindowHost() = default;
-    virtual std::int64_t nowMs() const = 0;
     // A modal message box with a single OK button; returns when the player has closed it. False
     // when the game ended while it was open (its window closed): nothing more is shown.
     virtual bool showMessage(std::string_view text) = 0;
@@ -54,14 +80,13 @@ class WindowHost {
     virtual void levelOpened(int n, const Level& level) = 0;
     virtual void levelChanged(int n, bool visible, bool enabled) = 0;
     virtual void levelClosed(int n) = 0;
-    virtual FrameGeometry levelFrame(int n) const = 0;
     // The last victory: end the program at once.
     virtual void endProgram() = 0;
 };
 
 class GameFlow {
   public:
-    GameFlow(WindowHost& host, PictureLoader& pictures, RandomSource& random);
+    GameFlow(WindowHost& host, const PlayTime& time, PictureLoader& pictures, RandomSource& random);
     ~GameFlow();
     GameFlow(const GameFlow&) = delete;
     GameFlow& operator=(const GameFlow&) = delete;
@@ -74,7 +99,9 @@ class GameFlow {
     void clickKill();
     void clickControls();
 
-    // Starts play at level n as "KILL BLIBS" starts level 1, with the story already told.
+    // Play begins on the title window, shown at the play's first millisecond.
+    void start();
+    // Play begins at level n as "KILL BLIBS" starts level 1, with the story already told.
     void startAtLevel(int n);
 
     // Keyboard events go to the level window that is shown and enabled; without one they are lost.
@@ -87,12 +114,10 @@ class GameFlow {
     // The earliest time at which a timer is due, or -1 when no level window is open.
     std::int64_t nextDue() const { return ended_ ? -1 : due_; }
 
-    // Called after every frame tick of level n, before its reaction begins.
-    void setFrameObserver(std::function<void(int, const Level&)> observer) {
-        frameObserver_ = std::move(observer);
-    }
+    // Told everything the flow does from now on; null: nobody.
+    void observe(FlowObserver* observer);
 
-    // Level n, 1 to 6: a number outside throws std::out_of_range, the one check of it.
+    // Level n, 1 to 6: a number outside throws std::out_of_range, as levelDesign() checks it.
     bool levelOpen(int n) const;
     // The open level of window n; asking for a closed one throws std::logic_error.
     Level& level(int n);
@@ -119,14 +144,19 @@ class GameFlow {
     void react(int n, Outcome outcome);
     void endProgram();
     void updateDue();
+    // The observer, told at the flow's time.
+    template <typename Report, typename... Args>
+    void report(Report what, Args&&... args);
 
     WindowHost& host_;
+    const PlayTime& time_;
     PictureLoader& pictures_;
     RandomSource& random_;
     TitleState title_;
     std::array<LevelState, kLevelCount> states_{};
     std::array<std::unique_ptr<Slot>, kLevelCount> slots_;
-    std::function<void(int, const Level&)> frameObserver_;
+    FlowObserver* observer_ = nullptr;
+    bool observeTicks_ = false;
     bool ended_ = false;
     // The earliest due time over the open level windows, or -1 without one: kept up to date at
     // every window opened or closed and every firing, so that a step between two ticks costs

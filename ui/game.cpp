@@ -5,10 +5,10 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
+#include "replay/program_edge.h"
 #include "ui/captions.h"
 #include "ui/message_box.h"
 
@@ -26,16 +26,10 @@ Game::Game(GameOptions options)
     : clock_(std::move(options.clock)),
       quit_(std::move(options.quit)),
       pictures_(std::move(options.pictureFolders)),
-      flow_(*this, pictures_, random_),
-      driver_(flow_, {0, kDefaultOuterHeightTwips}, options.recorder,
+      driver_(*this, pictures_, random_, {0, kDefaultOuterHeightTwips}, options.recorder,
               {.clock = [this] { return clock_(); },
                .measureFrame = [this] { return openFrame(); },
-               .stepped = [this] { refreshLevels(); },
-               .recordingStopped =
-                   [](const std::string& message) {
-                       std::fprintf(stderr, "dovavu: %s\n", message.c_str());
-                       std::fflush(stderr);
-                   }}),
+               .stepped = [this] { refreshLevels(); }}),
       trace_(options.trace),
       replay_(options.replay),
       replayMessageMs_(options.replayMessageMs) {
@@ -51,11 +45,7 @@ Game::Game(GameOptions options)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Game::tick);
-    if (trace_ != nullptr) {
-        flow_.setFrameObserver([this](int n, const Level& level) {
-            trace_->frame(driver_.now(), n, ++frameTicks_[slot(n)], level);
-        });
-    }
+    driver_.flow().observe(trace_);
 
     const auto click = [this](ScriptEvent::Kind kind) {
         return [this, kind] { input({.kind = kind}); };
@@ -105,10 +95,7 @@ std::vector<QWidget*> Game::windows() const {
 
 void Game::start() {
     title_->show();
-    if (trace_ != nullptr) {
-        trace_->start(0, kDefaultOuterHeightTwips);
-        trace_->title(0);
-    }
+    driver_.begin();
     if (replay_ != nullptr) {
         // In the first step, where a reading that fails is caught.
         QTimer::singleShot(0, this, [this] {
@@ -133,17 +120,14 @@ void Game::close() {
 }
 
 void Game::displayLost() {
-    if (!over_) {
-        over_ = true;
-        driver_.stop();
-    }
+    driver_.stop();
     if (trace_ != nullptr) {
         trace_->flush();
     }
 }
 
 void Game::tick() {
-    if (over_ || driver_.busy()) {
+    if (over() || driver_.busy()) {
         return;
     }
     if (replay_ == nullptr) {
@@ -161,31 +145,25 @@ void Game::tick() {
 // While a reaction's message box is open its step is still under way: the input is lost, and
 // the level timer stays unarmed until the step returns.
 void Game::input(const ScriptEvent& event) {
-    if (!over_ && !driver_.busy()) {
+    if (!over() && !driver_.busy()) {
         guarded([this, &event] { driver_.playerInput(event); });
     }
 }
 
 void Game::guarded(const std::function<void()>& play) {
-    if (over_) {
+    if (over()) {
         return;
     }
     try {
         play();
-    } catch (const PictureError& error) {
-        fail(error);
-    } catch (const TraceError& error) {
-        stopWith(error.what(), ExitStatus::OutputFailed);
-    } catch (const ScriptChanged& error) {
-        stopWith(error.what(), ExitStatus::BadInput);
-    } catch (const ScriptInputError& error) {  // the replay's script can no longer be read
-        stopWith(error.what(), error.status());
+    } catch (const std::runtime_error& error) {  // a picture, the trace, the replay's script
+        stopWith(error);
     }
     arm();
 }
 
 void Game::arm() {
-    const std::optional<std::int64_t> wait = over_ ? std::nullopt : driver_.wait();
+    const std::optional<std::int64_t> wait = over() ? std::nullopt : driver_.wait();
     if (!wait) {
         timer_.stop();
         return;
@@ -213,12 +191,10 @@ void Game::hideAll() {
 // Whatever way the game ends, nothing of it runs any more: no timer, the recording closed, an
 // open message box closed, every window hidden. False when it had ended already.
 bool Game::stopPlay() {
-    if (over_) {
+    if (!driver_.stop()) {
         return false;
     }
-    over_ = true;
     timer_.stop();
-    driver_.stop();
     if (box_) {
         box_->done(QMessageBox::Ok);
     }
@@ -236,27 +212,20 @@ void Game::endNow(ExitStatus status) {
     }
 }
 
-// The trace cannot be written, or a replay's script changed under it: the game ends with the
-// message and the status the simulator would give.
-void Game::stopWith(const std::string& message, ExitStatus status) {
+// The game ends with the message and the status the simulator would give. A picture file that
+// cannot be read: every window goes first, so nothing half-drawn stays on the screen, then the
+// player learns which file and where it was looked for, in a box too.
+void Game::stopWith(const std::runtime_error& error) {
     if (!stopPlay()) {
         return;
     }
-    std::fprintf(stderr, "dovavu: %s\n", message.c_str());
-    std::fflush(stderr);
-    quit_(code(status));
-}
-
-// A picture file that cannot be read ends the game: every window goes first, so nothing
-// half-drawn stays on the screen, then the player learns which file and where it was looked for.
-void Game::fail(const PictureError& error) {
-    if (!stopPlay()) {
-        return;
+    if (dynamic_cast<const PictureError*>(&error) != nullptr) {
+        tell(std::string(error.what()) + '\n');
+        messageBox(QString::fromStdString(error.what()));
+    } else {
+        say(error.what());
     }
-    std::fprintf(stderr, "%s\n", error.what());
-    std::fflush(stderr);
-    messageBox(QString::fromStdString(error.what()));
-    quit_(code(ExitStatus::PictureFailed));
+    quit_(code(exitStatus(error)));
 }
 
 const QImage* Game::picture(const Picture& which) const {
@@ -273,45 +242,28 @@ const QImage* Game::densePicture(const Picture& which) {
     const QImage* dense = pictures_.highDensity(which.file);
     // A companion that cannot be used is only drawn without: the player hears of it once.
     for (const std::string& warning : pictures_.takeWarnings()) {
-        std::fprintf(stderr, "dovavu: %s\n", warning.c_str());
+        say(warning);
     }
     return dense;
 }
 
 // ---- The windows as the flow asks for them ----
 
-std::int64_t Game::nowMs() const {
-    return driver_.now();
-}
-
+// The level timer stays unarmed until this step of the flow returns: nothing moves behind the
+// box, and the reaction cannot start again. A replay of a game closed in this box ends in it.
 bool Game::showMessage(std::string_view message) {
-    if (trace_ != nullptr) {
-        trace_->message(driver_.now(), message);
-    }
-    // A replay of a game that was closed with this box open ends here too.
-    if (over_ || driver_.messageEndsPlay()) {
-        return false;
-    }
-    // The level timer stays unarmed until this step of the flow returns: nothing moves behind
-    // the box, and the reaction cannot start again. The flow's clock stands still meanwhile.
-    refreshLevels();
-    driver_.messageOpened();
-    messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
-    driver_.messageClosed();
-    return !over_;
+    return driver_.showMessage([this, message] {
+        refreshLevels();
+        messageBox(text(message), replay_ != nullptr ? replayMessageMs_ : 0);
+    });
 }
 
 // Once the game has ended (a window closed while a message box was open) the rest of the
 // reaction that box belonged to shows nothing more.
 void Game::titleChanged(const TitleState& title) {
-    if (over_) {
-        return;
+    if (!over()) {
+        title_->apply(title);
     }
-    if (trace_ != nullptr && title.visible && !titleShown_) {
-        trace_->title(driver_.now());
-    }
-    titleShown_ = title.visible;
-    title_->apply(title);
 }
 
 void Game::widenTitle() {
@@ -319,12 +271,8 @@ void Game::widenTitle() {
 }
 
 void Game::levelOpened(int n, const Level& level) {
-    if (over_) {
+    if (over()) {
         return;
-    }
-    if (trace_ != nullptr) {
-        frameTicks_.at(slot(n)) = 0;
-        trace_->open(driver_.now(), n);
     }
     auto& window = levels_.at(slot(n));
     window = std::make_unique<LevelWindow>(
@@ -352,7 +300,7 @@ void Game::levelOpened(int n, const Level& level) {
 
 void Game::levelChanged(int n, bool visible, bool enabled) {
     LevelWindow* window = levelWindow(n);
-    if (window == nullptr || over_) {
+    if (window == nullptr || over()) {
         return;
     }
     window->setEnabled(enabled);
@@ -367,19 +315,11 @@ void Game::levelChanged(int n, bool visible, bool enabled) {
 }
 
 void Game::levelClosed(int n) {
-    if (trace_ != nullptr) {
-        trace_->close(driver_.now(), n);
-    }
     auto& window = levels_.at(slot(n));
     if (window) {
         window->hide();
         window.reset();
     }
-}
-
-// What the fall check sees: the frame measured before this step, which the recording holds.
-FrameGeometry Game::levelFrame(int) const {
-    return driver_.frame();
 }
 
 // Every level window is shown maximised, so the first open one serves them all.
@@ -405,9 +345,6 @@ FrameGeometry Game::windowFrame(int n) const {
 }
 
 void Game::endProgram() {
-    if (trace_ != nullptr) {
-        trace_->end(driver_.now());
-    }
     endNow(ExitStatus::Ok);
 }
 

@@ -45,7 +45,7 @@ struct GameOptions {
     // frame geometry the fall check uses and every held-up clock.
     ScriptRecorder* recorder = nullptr;
     // Traces what the windows do, line for line as the simulator traces the same script.
-    TraceWriter* trace = nullptr;
+    FlowTrace* trace = nullptr;
     // Plays this script in real time instead of the player's keys and clicks.
     ScriptInput* replay = nullptr;
     // How long a message box of a replay stays open before it closes itself.
@@ -79,7 +79,7 @@ class Game final : public QObject, private WindowHost {
     // the trace cannot be written.
     void displayLost();
 
-    GameFlow& flow() { return flow_; }
+    GameFlow& flow() { return driver_.flow(); }
     TitleWindow& titleWindow() { return *title_; }
     // Level n's window, or null while the level is closed; n outside 1 to 6 throws
     // std::out_of_range.
@@ -87,23 +87,21 @@ class Game final : public QObject, private WindowHost {
     // Whether the level timer is armed; never while no level window is open.
     bool levelTimerArmed() const { return timer_.isActive(); }
     // The program has ended or is ending: nothing of the game runs any more.
-    bool over() const { return over_; }
+    bool over() const { return driver_.stopped(); }
 
   private:
     // The game's windows as the flow asks for them.
-    std::int64_t nowMs() const override;
     bool showMessage(std::string_view text) override;
     void titleChanged(const TitleState& title) override;
     void widenTitle() override;
     void levelOpened(int n, const Level& level) override;
     void levelChanged(int n, bool visible, bool enabled) override;
     void levelClosed(int n) override;
-    FrameGeometry levelFrame(int n) const override;
     void endProgram() override;
 
     FrameGeometry windowFrame(int n) const;
     std::optional<FrameGeometry> openFrame() const;
-    void stopWith(const std::string& message, ExitStatus status);
+    void stopWith(const std::runtime_error& error);
     // Runs a piece of the play: a picture that fails, a trace that cannot be written or a
     // replay's script that changed ends the game; then the level timer is armed again.
     void guarded(const std::function<void()>& play);
@@ -116,7 +114,6 @@ class Game final : public QObject, private WindowHost {
     void endNow(ExitStatus status);
     void messageBox(const QString& message, int closeAfterMs = 0);
     std::vector<QWidget*> windows() const;
-    void fail(const PictureError& error);
     const QImage* picture(const Picture& which) const;
     const QImage* densePicture(const Picture& which);
 
@@ -125,18 +122,14 @@ class Game final : public QObject, private WindowHost {
     std::function<void(int)> quit_;
     PictureFiles pictures_;
     StandardRandom random_;
-    GameFlow flow_;
     PlayDriver driver_;
     QTimer timer_;
     std::unique_ptr<TitleWindow> title_;
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
     std::unique_ptr<WindowWatch> watch_;
     QPointer<QMessageBox> box_;  // the message box that is open, if any
-    bool over_ = false;
 
-    TraceWriter* trace_;
-    bool titleShown_ = true;
-    std::array<std::int64_t, kLevelCount> frameTicks_{};
+    FlowTrace* trace_;
 
     ScriptInput* replay_;
     // The replay's playback, from its first step.

@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "content/units.h"
+#include "replay/program_edge.h"
 
 namespace dovavu {
 namespace {
@@ -31,10 +31,11 @@ class PaintTimes {
         ns_.push_back(ns);
         if (ns_.size() == 1000) {
             std::sort(ns_.begin(), ns_.end());
-            std::fprintf(stderr, "paint times (us) over %zu paints: p50 %.1f p99 %.1f max %.1f\n",
-                         ns_.size(), static_cast<double>(ns_[ns_.size() / 2]) / 1000,
-                         static_cast<double>(ns_[ns_.size() * 99 / 100]) / 1000,
-                         static_cast<double>(ns_.back()) / 1000);
+            tell(QString::asprintf("paint times (us) over %zu paints: p50 %.1f p99 %.1f max %.1f\n",
+                                   ns_.size(), static_cast<double>(ns_[ns_.size() / 2]) / 1000,
+                                   static_cast<double>(ns_[ns_.size() * 99 / 100]) / 1000,
+                                   static_cast<double>(ns_.back()) / 1000)
+                     .toStdString());
             ns_.clear();
         }
     }

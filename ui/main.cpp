@@ -134,22 +134,22 @@ std::optional<ExitStatus> readCommandLine(int argc, char* argv[], bool& platform
     QCoreApplication app(argc, argv);
     Parser cl(false);
     if (!cl.parser.parse(app.arguments())) {
-        std::fprintf(stderr, "dovavu: %s\n%s", qPrintable(cl.parser.errorText()),
-                     qPrintable(cl.parser.helpText()));
+        dovavu::say(cl.parser.errorText().toStdString());
+        dovavu::tell(cl.parser.helpText().toStdString());
         return ExitStatus::BadInput;
     }
     if (cl.parser.isSet(cl.helpAll)) {
-        return dovavu::answer(kProgram, Parser(true).parser.helpText().toStdString());
+        return dovavu::answer(Parser(true).parser.helpText().toStdString());
     }
     if (cl.parser.isSet(cl.help)) {
-        return dovavu::answer(kProgram, cl.parser.helpText().toStdString());
+        return dovavu::answer(cl.parser.helpText().toStdString());
     }
     if (cl.parser.isSet(cl.version)) {
-        return dovavu::answer(kProgram, std::string(kProgram) + " " DOVAVU_VERSION "\n");
+        return dovavu::answer(std::string(kProgram) + " " DOVAVU_VERSION "\n");
     }
     if (const QStringList extra = cl.parser.positionalArguments(); !extra.isEmpty()) {
-        std::fprintf(stderr, "dovavu: unexpected argument '%s'.\n%s", qPrintable(extra.first()),
-                     qPrintable(cl.parser.helpText()));
+        dovavu::say("unexpected argument '" + extra.first().toStdString() + "'.");
+        dovavu::tell(cl.parser.helpText().toStdString());
         return ExitStatus::BadInput;
     }
     for (const auto& [option, into] :
@@ -157,8 +157,8 @@ std::optional<ExitStatus> readCommandLine(int argc, char* argv[], bool& platform
           std::pair{&cl.trace, &files.trace}}) {
         const QStringList values = cl.parser.values(*option);
         if (values.size() > 1) {
-            std::fprintf(stderr, "dovavu: --%s is given more than once.\n",
-                         qPrintable(option->names().constFirst()));
+            dovavu::say("--" + option->names().constFirst().toStdString() +
+                        " is given more than once.");
             return ExitStatus::BadInput;
         }
         if (!values.isEmpty()) {
@@ -166,9 +166,7 @@ std::optional<ExitStatus> readCommandLine(int argc, char* argv[], bool& platform
         }
     }
     if (!files.record.isEmpty() && !files.replay.isEmpty()) {
-        std::fprintf(stderr,
-                     "dovavu: --record and --replay cannot go together: a replay takes "
-                     "no input to record.\n");
+        dovavu::say("--record and --replay cannot go together: a replay takes no input to record.");
         return ExitStatus::BadInput;
     }
     platformChosen =
@@ -203,8 +201,8 @@ struct Descriptor {
 class Session {
   public:
     // Throws the message for a file that cannot be used: ScriptInputError or ScriptError for the
-    // script to replay, TraceError for a trace to a closed standard output, std::runtime_error
-    // for a file that cannot be written.
+    // script to replay, TraceError for a trace that cannot be written, std::runtime_error for a
+    // recording that cannot be written.
     explicit Session(const Files& files) {
         if (!files.replay.isEmpty()) {
             if (dovavu::namesStandardInput(localName(files.replay)) &&
@@ -242,10 +240,13 @@ class Session {
             const std::string name = dovavu::quoted(localName(files.trace));
             traceFile_.reset(std::fopen(QFile::encodeName(files.trace).constData(), "wb"));
             if (!traceFile_) {
-                throw std::runtime_error("cannot write the trace to " + name + ": " +
+                throw dovavu::TraceError("cannot write the trace to " + name + ": " +
                                          dovavu::reason(errno));
             }
             trace_.emplace(traceFile_.get(), name);
+        }
+        if (trace_) {
+            flowTrace_.emplace(*trace_);
         }
     }
 
@@ -256,13 +257,13 @@ class Session {
         }
         if (const auto warning =
                 dovavu::otherVersionWarning(replay_->name(), recordedBy_, DOVAVU_VERSION)) {
-            dovavu::say(kProgram, *warning);
+            dovavu::say(*warning);
         }
     }
 
     void into(dovavu::GameOptions& options) {
         options.recorder = recorder_ ? &*recorder_ : nullptr;
-        options.trace = trace_ ? &*trace_ : nullptr;
+        options.trace = flowTrace_ ? &*flowTrace_ : nullptr;
         options.replay = replay_ ? &*replay_ : nullptr;
     }
 
@@ -274,7 +275,7 @@ class Session {
         try {
             trace_->flush();
         } catch (const dovavu::TraceError& e) {
-            dovavu::say(kProgram, e.what());
+            dovavu::say(e.what());
             return false;
         }
         return true;
@@ -287,6 +288,7 @@ class Session {
     std::optional<dovavu::ScriptRecorder> recorder_;
     File traceFile_;
     std::optional<dovavu::TraceWriter> trace_;
+    std::optional<dovavu::FlowTrace> flowTrace_;
 };
 
 QtMessageHandler qtHandler = nullptr;
@@ -298,9 +300,8 @@ void windowSystemMessage(QtMsgType type, const QMessageLogContext& context, cons
         qtHandler(type, context, text);
         return;
     }
-    std::fprintf(stderr, "Dovavu! could not open a window on the desktop session. %s\n",
-                 kTryWithout);
-    std::fflush(stderr);
+    dovavu::tell(std::string("Dovavu! could not open a window on the desktop session. ") +
+                 kTryWithout + "\n");
     std::_Exit(code(ExitStatus::NoDesktop));
 }
 
@@ -308,6 +309,7 @@ void windowSystemMessage(QtMsgType type, const QMessageLogContext& context, cons
 
 int main(int argc, char* argv[]) {
     dovavu::holdClosedStandardStreams();
+    dovavu::nameProgram(kProgram);
     nameTheGame();
     bool platformChosen = false;
     Files files;
@@ -317,21 +319,15 @@ int main(int argc, char* argv[]) {
     std::optional<Session> session;
     try {
         session.emplace(files);
-    } catch (const dovavu::ScriptInputError& e) {
-        dovavu::say(kProgram, e.what());
-        return code(e.status());
-    } catch (const dovavu::TraceError& e) {  // standard output closed
-        dovavu::say(kProgram, e.what());
-        return code(ExitStatus::OutputFailed);
-    } catch (const std::exception& e) {  // a file that cannot be written, a bad script line
-        dovavu::say(kProgram, e.what());
-        return code(ExitStatus::BadInput);
+    } catch (const std::exception& e) {  // a file that cannot be used, a bad script line
+        dovavu::say(e.what());
+        return code(dovavu::exitStatus(e));
     }
     session->warnIfOtherVersion();
     if (!platformChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr,
-                     "Dovavu! needs a desktop session (X11 or Wayland); none was found. %s\n",
-                     kTryWithout);
+        dovavu::tell(std::string("Dovavu! needs a desktop session (X11 or Wayland); none was "
+                                 "found. ") +
+                     kTryWithout + "\n");
         return code(ExitStatus::NoDesktop);
     }
 

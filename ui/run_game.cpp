@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -66,7 +65,7 @@ class DisplayLoss {
             if (const QtMessageHandler previous = previous_) {
                 previous(type, context, text);
             } else {  // heard on another thread before the handler it replaces was known
-                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+                tell(qFormatLogMessage(type, context, text).toStdString() + '\n');
             }
             return;
         }
@@ -80,8 +79,8 @@ class DisplayLoss {
         QMetaObject::invokeMethod(
             qApp, [display] { finish(display); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        say("dovavu", std::string("the connection to the display (") + display +
-                          ") was lost; the recording and the trace may end short of it");
+        say(std::string("the connection to the display (") + display +
+            ") was lost; the recording and the trace may end short of it");
         std::_Exit(code(ExitStatus::DisplayLost));
     }
 
@@ -93,11 +92,11 @@ class DisplayLoss {
                 game->displayLost();
             }
         } catch (const TraceError& error) {
-            say("dovavu", error.what());
+            say(error.what());
             status = code(ExitStatus::OutputFailed);
         }
-        say("dovavu", std::string("the connection to the display (") + display +
-                          ") was lost: the game ends here");
+        say(std::string("the connection to the display (") + display +
+            ") was lost: the game ends here");
         // Nothing of Qt may run after this: its windows are gone with the connection.
         std::_Exit(status);
     }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <map>
@@ -122,12 +123,13 @@ class FakeWindowView final : public LevelWindowView {
     double height = kDefaultOuterHeightTwips;
 };
 
-// Records every call of the flow in one log, in order.
-class FakeHost final : public WindowHost {
+// Records every call of the flow in one log, in order; and is the play's time, set by hand.
+class FakeHost final : public WindowHost, public PlayTime {
   public:
     explicit FakeHost(std::vector<std::string>& log) : log(log) {}
 
-    std::int64_t nowMs() const override { return now; }
+    std::int64_t now() const override { return time; }
+    FrameGeometry frame() const override { return windowFrame; }
     bool showMessage(std::string_view text) override {
         log.push_back("message " + std::string(text));
         return !closedInMessage;
@@ -143,16 +145,41 @@ class FakeHost final : public WindowHost {
                       (enabled ? " enabled" : " disabled"));
     }
     void levelClosed(int n) override { log.push_back("close " + std::to_string(n)); }
-    FrameGeometry levelFrame(int n) const override {
-        const auto it = frames.find(n);
-        return it != frames.end() ? it->second : FrameGeometry{0, kDefaultOuterHeightTwips};
-    }
     void endProgram() override { log.push_back("end"); }
 
     std::vector<std::string>& log;
-    std::int64_t now = 0;
-    std::map<int, FrameGeometry> frames;
+    std::int64_t time = 0;
+    FrameGeometry windowFrame{0, kDefaultOuterHeightTwips};
     bool closedInMessage = false;  // the game ends while a message box is open
+};
+
+// Hears what the flow reports: every report but the frame ticks as a line of its own log, "open
+// 1 at 500" and the like; the frame ticks go to 'ticked', when set.
+class FakeObserver final : public FlowObserver {
+  public:
+    void started(FrameGeometry f) override {
+        reports.push_back("start " + std::to_string(static_cast<int>(f.outerTop)) + " " +
+                          std::to_string(static_cast<int>(f.outerHeight)));
+    }
+    void titleShown(std::int64_t t) override { report("title", t); }
+    void levelOpened(std::int64_t t, int n) override { report("open " + std::to_string(n), t); }
+    void message(std::int64_t t, std::string_view text) override {
+        report("message " + std::string(text), t);
+    }
+    void levelClosed(std::int64_t t, int n) override { report("close " + std::to_string(n), t); }
+    void ended(std::int64_t t) override { report("end", t); }
+    bool wantsFrameTicks() const override { return ticked != nullptr; }
+    void frameTicked(std::int64_t t, int n, std::int64_t tick, const Level&) override {
+        ticked(t, n, tick);
+    }
+
+    std::vector<std::string> reports;
+    std::function<void(std::int64_t t, int n, std::int64_t tick)> ticked;
+
+  private:
+    void report(const std::string& what, std::int64_t t) {
+        reports.push_back(what + " at " + std::to_string(t));
+    }
 };
 
 // Every variable of the level state, to compare two states as a whole.

@@ -2,6 +2,7 @@
 // The window flow: the title window, the start of play, victories, defeats and the end.
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,16 +19,17 @@ const std::string kBattle = "message You have won this battle, but the war is no
 struct Flow {
     Flow() {
         random.otherwise = 0.25;  // left phase, never a jump
-        flow.setFrameObserver([this](int n, const Level& level) {
-            log.push_back("tick " + std::to_string(n) + " " + std::to_string(level.frameTicks()));
-        });
+        observer.ticked = [this](std::int64_t, int n, std::int64_t tick) {
+            log.push_back("tick " + std::to_string(n) + " " + std::to_string(tick));
+        };
+        flow.observe(&observer);
     }
 
     // Runs the timers due next.
     void step() {
         const std::int64_t t = flow.nextDue();
         ASSERT_GE(t, 0) << "no level window is open";
-        host.now = t;
+        host.time = t;
         flow.advanceTo(t);
     }
     // Runs until the shown level changes; returns how many of its frame ticks that took.
@@ -62,7 +64,8 @@ struct Flow {
     FakeHost host{log};
     FakePictures pictures{&log};
     ScriptedRandom random;
-    GameFlow flow{host, pictures, random};
+    FakeObserver observer;
+    GameFlow flow{host, host, pictures, random};
 };
 
 class TitleFlow : public ::testing::Test, protected Flow {};
@@ -105,7 +108,7 @@ TEST_F(TitleFlow, TellsTheStoryInTwoStepsAndLosesClicksOnHiddenOrDisabledButtons
 TEST_F(TitleFlow, KillBlibsHidesTheTitleThenOpensShowsAndEnablesLevelOne) {
     flow.clickNext();
     log.clear();
-    host.now = 500;
+    host.time = 500;
     flow.clickKill();
     const std::string read = "read blib.bmp";
     EXPECT_EQ(log, (std::vector<std::string>{"title shown disabled", "title hidden disabled", read,
@@ -147,13 +150,13 @@ TEST_F(LevelFlow, AVictoryShowsItsMessageThenOpensTheNextLevelThenClosesThisOne)
 // for the closed window, and level 2's first hero picture comes 250 ms after its opening.
 TEST_F(LevelFlow, TheTimersOfAWindowClosedInAMillisecondDoNotFireInIt) {
     startPlay();
-    while (host.now < 240) {
+    while (host.time < 240) {
         step();
     }
     flow.keyPress('p');
     const std::size_t from = log.size();
     step();
-    ASSERT_EQ(host.now, 250);
+    ASSERT_EQ(host.time, 250);
     ASSERT_EQ(flow.activeLevel(), 2);
     for (std::size_t i = from; i < log.size(); ++i) {
         EXPECT_EQ(log[i].rfind("read kelto", 0), std::string::npos) << log[i];
@@ -165,7 +168,7 @@ TEST_F(LevelFlow, TheTimersOfAWindowClosedInAMillisecondDoNotFireInIt) {
 // put onto the hero, does not win: the fall check comes first.
 TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {
     startPlay();
-    host.frames[1] = {0, 0};
+    host.windowFrame = {0, 0};
     flow.keyPress('p');
     log.clear();
     step();
@@ -189,7 +192,7 @@ TEST_F(LevelFlow, ADefeatShowsItsMessageThenTheTitleWindowThenClosesTheLevel) {
     EXPECT_EQ(flow.levelState(1).rightHeld, 0);
 
     // One press starts level 1 again, built afresh: the key is back at its designed place.
-    host.frames.clear();
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
     flow.clickKill();
     ASSERT_EQ(flow.activeLevel(), 1);
     const Scene& scene = flow.level(1).scene();
@@ -253,13 +256,13 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
     for (int k = 0; k < 5; ++k) {
         step();
     }
-    host.frames[3] = {0, 0};  // fallen at the next tick
+    host.windowFrame = {0, 0};  // fallen at the next tick
     step();
     ASSERT_FALSE(flow.levelOpen(3));
     const LevelState left = flow.levelState(3);
     ASSERT_EQ(left.swingActive, 1);
     ASSERT_EQ(left.rightHeld, 1);
-    host.frames.clear();
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
 
     flow.clickKill();
     flow.keyPress('p');
@@ -292,11 +295,11 @@ TEST_F(LevelFlow, TheLevelStateOutlivesTheWindow) {
 TEST_F(LevelFlow, LevelOneForgetsTheArrowsHeldWhenItWasLeft) {
     startPlay();
     flow.keyDown(kKeyRight);
-    host.frames[1] = {0, 0};
+    host.windowFrame = {0, 0};
     step();
     ASSERT_FALSE(flow.levelOpen(1));
     EXPECT_EQ(flow.levelState(1).rightHeld, 1);  // its release was never seen
-    host.frames.clear();
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
     flow.clickKill();
     EXPECT_EQ(flow.levelState(1).rightHeld, 0);
     step();
@@ -314,12 +317,12 @@ TEST_F(LevelFlow, AFailingPictureIsNotCaught) {
     // The first hero picture is due at 250, while the hero still falls.
     EXPECT_THROW(
         {
-            while (other.host.now < 250) {
+            while (other.host.time < 250) {
                 other.step();
             }
         },
         PictureError);
-    EXPECT_EQ(other.host.now, 250);
+    EXPECT_EQ(other.host.time, 250);
 }
 
 // A level number outside 1 to 6 is refused where it comes in, before anything changes; asking for
@@ -333,10 +336,70 @@ TEST_F(LevelFlow, ALevelThatDoesNotExistOrIsClosedIsAnError) {
         EXPECT_THROW((void)flow.levelState(n), std::out_of_range);
     }
     EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(observer.reports.empty());  // not even the start of play
     EXPECT_EQ(flow.title().labelText, kStoryFirst);
     EXPECT_THROW((void)flow.level(1), std::logic_error);
     startPlay();
     EXPECT_THROW((void)flow.level(2), std::logic_error);
+}
+
+// What a trace is made of: every window and message at the play's time, the title window only
+// when it is shown again, and each level's frame ticks counted from its opening.
+class FlowReports : public ::testing::Test, protected Flow {
+  protected:
+    std::vector<std::string> ticks() const {
+        std::vector<std::string> ticks;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(ticks),
+                     [](const std::string& s) { return s.rfind("tick ", 0) == 0; });
+        return ticks;
+    }
+};
+
+const std::string kDefaultFrame = std::to_string(static_cast<int>(kDefaultOuterHeightTwips));
+
+TEST_F(FlowReports, TellTheTitleOnceAtEachShowingAndEachWindowAndMessage) {
+    host.windowFrame = {120, 9000};
+    flow.start();
+    flow.clickNext();  // the title window changes, shown all along
+    host.time = 40;
+    flow.clickKill();
+    host.windowFrame = {0, 0};  // fallen at the first tick
+    step();
+    host.windowFrame = {0, kDefaultOuterHeightTwips};
+    host.time = 70;
+    flow.clickKill();
+    flow.keyPress('p');
+    step();
+    EXPECT_EQ(observer.reports,
+              (std::vector<std::string>{"start 120 9000", "title at 0", "open 1 at 40",
+                                        "message You died against the blibz! at 50", "title at 50",
+                                        "close 1 at 50", "open 1 at 70", kBattle + " at 80",
+                                        "open 2 at 80", "close 1 at 80"}));
+    EXPECT_EQ(ticks(), (std::vector<std::string>{"tick 1 1", "tick 1 1"}));
+    step();
+    EXPECT_EQ(ticks().back(), "tick 2 1");
+}
+
+TEST_F(FlowReports, TellTheEndAfterTheLastVictoryAndNothingAfterABoxTheGameEndedIn) {
+    flow.startAtLevel(6);
+    flow.keyPress('p');
+    const std::string at = " at " + std::to_string(flow.nextDue());
+    step();
+    EXPECT_EQ(observer.reports,
+              (std::vector<std::string>{"start 0 " + kDefaultFrame, "open 6 at 0",
+                                        "message " + std::string(levelDesign(6).victoryText) + at,
+                                        "end" + at}));
+
+    Flow other;
+    other.host.closedInMessage = true;
+    other.flow.start();
+    other.startPlay();
+    other.host.windowFrame = {0, 0};
+    other.step();
+    EXPECT_EQ(
+        other.observer.reports,
+        (std::vector<std::string>{"start 0 " + kDefaultFrame, "title at 0", "open 1 at 0",
+                                  "message You died against the blibz! at 10", "close 1 at 10"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fakes.h"
+#include "replay/program_edge.h"
 
 namespace dovavu::test {
 namespace {
@@ -40,9 +41,11 @@ void PrintTo(const TimeCase& c, std::ostream* os) {
 // A game with no windows, played by hand: the recording goes to a temporary file.
 class Played final : public WindowHost {
   public:
-    Played() {
+    // 'recording': where the recording goes, a temporary file unless told otherwise.
+    explicit Played(std::FILE* recording = std::tmpfile()) : file(recording) {
         random.otherwise = 0.5;
-        flow.setFrameObserver([this](int, const Level&) { ticks.push_back(driver.now()); });
+        observer.ticked = [this](std::int64_t t, int, std::int64_t) { ticks.push_back(t); };
+        flow.observe(&observer);
     }
     ~Played() override { std::fclose(file); }
     Played(const Played&) = delete;
@@ -85,29 +88,30 @@ class Played final : public WindowHost {
         return lines;
     }
 
-    std::int64_t nowMs() const override { return driver.now(); }
     bool showMessage(std::string_view) override { return true; }
     void titleChanged(const TitleState&) override {}
     void widenTitle() override {}
     void levelOpened(int, const Level&) override {}
     void levelChanged(int, bool, bool) override {}
     void levelClosed(int) override {}
-    FrameGeometry levelFrame(int) const override { return driver.frame(); }
     void endProgram() override {}
 
     std::int64_t clock = 0;
     FrameGeometry window{0, kDefaultOuterHeightTwips};  // where the level window is now
     FakePictures pictures;
     ScriptedRandom random;
-    GameFlow flow{*this, pictures, random};
-    std::FILE* file = std::tmpfile();
+    std::FILE* file;
     ScriptRecorder recorder{fileno(file), "the test's recording"};
     PlayDriver driver{
-        flow,
+        *this,
+        pictures,
+        random,
         {0, kDefaultOuterHeightTwips},
         &recorder,
         {.clock = [this] { return clock; },
          .measureFrame = [this]() -> std::optional<FrameGeometry> { return window; }}};
+    GameFlow& flow = driver.flow();
+    FakeObserver observer;
     std::vector<std::int64_t> ticks;
 };
 
@@ -231,6 +235,28 @@ TEST(PlayDriver, StopsOnce) {
     game.act({Act::Timer, 50});
     EXPECT_EQ(game.ticks, std::vector<std::int64_t>{10});
     EXPECT_EQ(game.recorded(), std::vector<std::string>{"11 quit"});
+}
+
+// A recording that cannot be written on is let go: the player is told once, with the program's
+// name, and the game plays on.
+TEST(PlayDriver, PlaysOnWithoutARecordingThatCannotBeWritten) {
+    Played game(std::fopen("/dev/full", "w"));
+    ASSERT_NE(game.file, nullptr);
+    nameProgram("dovavu");
+    ::testing::internal::CaptureStderr();
+    game.act({Act::ClickNext, 0});
+    game.act({Act::ClickKill, 5});
+    game.act({Act::Timer, 15});
+    game.act({Act::Key, 18});
+    game.driver.stop();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("dovavu: cannot write the recording the test's recording: No space "
+                         "left on device",
+                         0),
+              0U)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(game.ticks, std::vector<std::int64_t>{15});
 }
 
 }  // namespace

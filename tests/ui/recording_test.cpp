@@ -100,7 +100,8 @@ void RecordingTest::recordsWhatTheFlowHandledWhenItHandledIt() {
     {
         ScriptRecorder recorder(recordFile, "the recording");
         recorder.header(DOVAVU_VERSION, "today");
-        TraceWriter trace(traceFile, "the trace");
+        TraceWriter writer(traceFile, "the trace");
+        FlowTrace trace(writer);
         std::int64_t now = 1000;
         std::optional<int> quit;
         BoxAnswerer boxes;
@@ -178,7 +179,8 @@ struct RecordedGame {
           traceFile(std::fopen(qPrintable(tracePath), "wb")),
           closeFiles{recordFile, traceFile},
           recorder(recordFile, "the recording"),
-          trace(traceFile, "the trace"),
+          writer(traceFile, "the trace"),
+          trace(writer),
           game(GameOptions{
               .clock = [this] { return now; },
               .quit = [this](int status) { quit = status; },
@@ -227,7 +229,8 @@ struct RecordedGame {
         }
     } closeFiles;
     ScriptRecorder recorder;
-    TraceWriter trace;
+    TraceWriter writer;
+    FlowTrace trace;
     std::int64_t now = 1000;
     std::optional<int> quit;
     Game game;
@@ -416,21 +419,27 @@ void RecordingTest::badFilesStopTheGameBeforeAnyWindow() {
     const QString bad = dir.filePath(QStringLiteral("bad.txt"));
     writeFile(bad, "0 click next\n5 frame 0 tall\n");
     const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/play.txt"));
+    // Bad input ends the game with 2; a trace that cannot be written with 3, as it would in play.
     struct Case {
         QStringList args;
+        int status;
         QByteArray message;
     };
     const QList<Case> cases = {
         {{QStringLiteral("--replay"), bad},
+         2,
          "dovavu: script line 2: the frame \"tall\" is not a number of twips: \"5 frame 0 "
          "tall\"\n"},
         {{QStringLiteral("--replay"), dir.filePath(QStringLiteral("none.txt"))},
+         2,
          "dovavu: cannot read the recording \"" +
              dir.filePath(QStringLiteral("none.txt")).toUtf8() + "\": No such file or directory\n"},
         {{QStringLiteral("--record"), nowhere},
+         2,
          "dovavu: cannot write the recording \"" + nowhere.toUtf8() +
              "\": No such file or directory\n"},
         {{QStringLiteral("--trace"), nowhere},
+         3,
          "dovavu: cannot write the trace to \"" + nowhere.toUtf8() +
              "\": No such file or directory\n"},
     };
@@ -441,7 +450,7 @@ void RecordingTest::badFilesStopTheGameBeforeAnyWindow() {
     }
     for (const Case& c : cases) {
         const ProgramRun game = runProgram(QStringLiteral(DOVAVU_GAME), c.args, {.env = env});
-        QCOMPARE(game.exitCode, 2);
+        QCOMPARE(game.exitCode, c.status);
         QCOMPARE(game.err, c.message);
     }
 }

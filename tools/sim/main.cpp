@@ -31,10 +31,6 @@ class BadInput : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void say(const std::string& message) {
-    dovavu::say(kProgram, message);
-}
-
 // The option's single value, or nothing when it is not given. Throws the message for a bad one.
 std::optional<QString> single(const QCommandLineParser& parser, const QCommandLineOption& option) {
     const QStringList values = parser.values(option);
@@ -50,6 +46,7 @@ std::optional<QString> single(const QCommandLineParser& parser, const QCommandLi
 
 struct CommandLine {
     dovavu::sim::SimOptions options;
+    dovavu::TraceDetail detail = dovavu::TraceDetail::Full;
     QString script;  // empty, "-" or "/dev/stdin": standard input
     // --help or --version was answered instead: how the program ends.
     std::optional<ExitStatus> answered;
@@ -98,11 +95,11 @@ CommandLine readCommandLine(const QCoreApplication& app) {
     }
     CommandLine cl;
     if (parser.isSet(help)) {
-        cl.answered = dovavu::answer(kProgram, parser.helpText().toStdString());
+        cl.answered = dovavu::answer(parser.helpText().toStdString());
         return cl;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        cl.answered = dovavu::answer(kProgram, std::string(kProgram) + " " DOVAVU_VERSION "\n");
+        cl.answered = dovavu::answer(std::string(kProgram) + " " DOVAVU_VERSION "\n");
         return cl;
     }
     if (const auto n = single(parser, level)) {
@@ -129,9 +126,9 @@ CommandLine readCommandLine(const QCoreApplication& app) {
     twips(frameHeight, cl.options.frameHeight);
     if (const auto detail = single(parser, trace)) {
         if (*detail == QStringLiteral("full")) {
-            cl.options.detail = dovavu::sim::TraceDetail::Full;
+            cl.detail = dovavu::TraceDetail::Full;
         } else if (*detail == QStringLiteral("events")) {
-            cl.options.detail = dovavu::sim::TraceDetail::Events;
+            cl.detail = dovavu::TraceDetail::Events;
         } else {
             throw BadInput("--trace wants full or events, not \"" + detail->toStdString() + "\"");
         }
@@ -151,6 +148,7 @@ CommandLine readCommandLine(const QCoreApplication& app) {
 
 int main(int argc, char* argv[]) {
     dovavu::holdClosedStandardStreams();
+    dovavu::nameProgram(kProgram);
     // No windows: the picture reader needs no GUI application.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dovavu-sim"));
@@ -165,51 +163,43 @@ int main(int argc, char* argv[]) {
         }
         const std::string script = QFile::encodeName(cl.script).toStdString();
         if (dovavu::namesStandardInput(script) && dovavu::standardInputClosed()) {
-            say(std::string("cannot read the script from standard input: ") + dovavu::kInputClosed);
+            dovavu::say(std::string("cannot read the script from standard input: ") +
+                        dovavu::kInputClosed);
             return dovavu::code(ExitStatus::BadInput);
         }
         input.emplace(script, "script");
         if (const auto warning =
                 dovavu::otherVersionWarning(input->name(), input->check(), DOVAVU_VERSION)) {
-            say(*warning);
+            dovavu::say(*warning);
         }
-    } catch (const dovavu::ScriptInputError& e) {
-        say(e.what());
-        return dovavu::code(e.status());
-    } catch (const std::exception& e) {  // BadInput, ScriptError
-        say(e.what());
-        return dovavu::code(ExitStatus::BadInput);
+    } catch (const std::exception& e) {  // BadInput, ScriptError, ScriptInputError
+        dovavu::say(e.what());
+        return dovavu::code(dovavu::exitStatus(e));
     }
 
     if (dovavu::standardOutputClosed()) {
-        say(std::string("cannot write the trace to standard output: ") + dovavu::kOutputClosed);
+        dovavu::say(std::string("cannot write the trace to standard output: ") +
+                    dovavu::kOutputClosed);
         return dovavu::code(ExitStatus::OutputFailed);
     }
     dovavu::PictureFiles pictures;
     dovavu::TraceWriter trace(stdout);
-    dovavu::sim::Simulator sim(cl.options, pictures, trace);
-    // What the trace holds so far goes out before the message that stops it.
-    const auto stop = [&trace](const std::exception& e, ExitStatus status) {
-        try {
-            trace.flush();
-        } catch (const dovavu::TraceError& lost) {
-            say(lost.what());
-        }
-        say(e.what());
-        return dovavu::code(status);
-    };
+    dovavu::FlowTrace observer(trace, cl.detail);
+    dovavu::sim::Simulator sim(cl.options, pictures, observer);
     try {
         sim.run(*input);
         trace.flush();
-    } catch (const dovavu::TraceError& e) {
-        say(e.what());
-        return dovavu::code(ExitStatus::OutputFailed);
-    } catch (const dovavu::PictureError& e) {
-        return stop(e, ExitStatus::PictureFailed);
-    } catch (const dovavu::ScriptInputError& e) {  // cannot be read again
-        return stop(e, e.status());
-    } catch (const dovavu::ScriptChanged& e) {
-        return stop(e, ExitStatus::BadInput);
+    } catch (const std::runtime_error& e) {  // a picture, the trace, the script read again
+        // What the trace holds so far goes out before the message that stops it.
+        if (dynamic_cast<const dovavu::TraceError*>(&e) == nullptr) {
+            try {
+                trace.flush();
+            } catch (const dovavu::TraceError& lost) {
+                dovavu::say(lost.what());
+            }
+        }
+        dovavu::say(e.what());
+        return dovavu::code(dovavu::exitStatus(e));
     }
     return dovavu::code(ExitStatus::Ok);
 }
