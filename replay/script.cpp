@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "replay/numbers.h"
 #include "replay/program_edge.h"
 
 namespace dovavu {
@@ -331,7 +332,7 @@ std::string scriptLine(const ScriptEvent& event) {
     const auto real = [&line](double v) {
         char digits[32];
         // The shortest form that reads back as the same number.
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        line.append(digits, writeReal(digits, v));
     };
     switch (event.kind) {
         case ScriptEvent::Kind::Down:

@@ -2,6 +2,7 @@
 #include "replay/trace.h"
 
 #include "level/timers.h"
+#include "replay/numbers.h"
 
 #include <bit>
 #include <cassert>
@@ -99,7 +100,7 @@ char* real(char* p, Real v) {
             return magnitude % 2 != 0 ? put(p, ".5") : p;
         }
     }
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    return writeReal(p, v);
 }
 
 // 2^53: every whole double below it is exact as an int64.
