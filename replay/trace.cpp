@@ -169,7 +169,9 @@ char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
 }
 
 char* real(char* p, float v, RememberedNumber& slot) {
-    const std::uint64_t bits = std::bit_cast<std::uint32_t>(v);
+    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
+    std::memcpy(&raw, &v, sizeof raw);
+    const std::uint64_t bits = raw;
     if (recalled(slot, bits)) {
         std::memcpy(p, slot.text, sizeof slot.text);
         return p + slot.size;

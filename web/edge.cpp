@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The browser's host of the play driver: the page calls it through embind to start a play, to
+// pass on the player's input, the timer's firing and the page being hidden, and asks it what to
+// draw. Every rule is the core's; this only delivers events and time, as the simulator does.
+
+#include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/level_design.h"
+#include "content/picture_names.h"
+#include "content/title_layout.h"
+#include "content/units.h"
+#include "level/pictures.h"
+#include "level/random_source.h"
+#include "play/play_driver.h"
+#include "replay/program_edge.h"
+#include "replay/recorder.h"
+#include "replay/script.h"
+#include "replay/script_input.h"
+#include "replay/trace.h"
+#include "shell/game_flow.h"
+
+namespace dovavu::web {
+namespace {
+
+// Where the page puts the picture files it fetched, and where the trace and the recording go.
+constexpr const char* kPictureFolder = "/assets/";
+constexpr const char* kTraceFile = "/trace.jsonl";
+constexpr const char* kRecordingFile = "/recording.txt";
+
+// The rules need only a picture's size: the bitmap's header says it.
+class BitmapSizes final : public PictureLoader {
+  public:
+    PictureSize load(const std::string& file) override {
+        const std::string path = kPictureFolder + file;
+        unsigned char head[26] = {};
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        const bool read = f != nullptr && std::fread(head, 1, sizeof head, f) == sizeof head;
+        if (f != nullptr) {
+            std::fclose(f);
+        }
+        if (!read || head[0] != 'B' || head[1] != 'M') {
+            throw PictureError(file, "cannot read the picture " + quoted(path));
+        }
+        const auto number = [&head](int at) {
+            return static_cast<std::int32_t>(head[at] | head[at + 1] << 8 | head[at + 2] << 16 |
+                                             static_cast<std::uint32_t>(head[at + 3]) << 24);
+        };
+        return {std::abs(number(18)), std::abs(number(22))};
+    }
+};
+
+std::string readFrom(const char* path, long& offset) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        std::fseek(f, offset, SEEK_SET);
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+            text.append(buf, n);
+        }
+        offset += static_cast<long>(text.size());
+        std::fclose(f);
+    }
+    return text;
+}
+
+void appendRect(std::string& out, const Rect& r) {
+    out += '[';
+    appendNumber(out, r.left);
+    out += ',';
+    appendNumber(out, r.top);
+    out += ',';
+    appendNumber(out, r.width);
+    out += ',';
+    appendNumber(out, r.height);
+    out += ']';
+}
+
+void appendImage(std::string& out, const Image& image) {
+    out += "{\"box\":";
+    appendRect(out, image.box);
+    out += ",\"picture\":";
+    switch (image.picture.builtIn) {
+        case BuiltIn::None:
+            appendString(out, image.picture.file);
+            break;
+        case BuiltIn::Hero:
+            out += "\"hero\"";
+            break;
+        case BuiltIn::Blib:
+            out += "\"blib\"";
+            break;
+        case BuiltIn::Key:
+            out += "\"key\"";
+            break;
+    }
+    out += ",\"stretch\":";
+    out += image.stretch ? "true" : "false";
+    out += '}';
+}
+
+}  // namespace
+
+// One play, in one of three modes: "script", a script played at once on a virtual clock, as the
+// simulator plays it; "live", the player's play on the page's clock, traced and recorded; or
+// "replay", a recording played on the page's clock, as dovavu --replay plays it.
+class WebGame final : public WindowHost {
+  public:
+    explicit WebGame(const std::string& mode)
+        : live_(mode != "script"),
+          replay_(mode == "replay"),
+          traceFile_(std::fopen(kTraceFile, "w")),
+          trace_(traceFile_, "the page's trace"),
+          flow_(*this, pictures_, random_),
+          driver_(flow_, {0, kDefaultOuterHeightTwips}, openRecorder(mode == "live"),
+                  {.clock = live_ ? std::function<std::int64_t()>([this] { return clock(); })
+                                  : nullptr}) {
+        started_ = emscripten_get_now();
+        flow_.setFrameObserver([this](int n, const Level& level) {
+            trace_.frame(driver_.now(), n, level.frameTicks(), level);
+        });
+    }
+    ~WebGame() override {
+        if (traceFile_ != nullptr) {
+            std::fclose(traceFile_);
+        }
+        if (recordFd_ >= 0) {
+            ::close(recordFd_);
+        }
+    }
+    WebGame(const WebGame&) = delete;
+    WebGame& operator=(const WebGame&) = delete;
+
+    // Plays the script file at path whole; empty when it played, else the one line the
+    // simulator says for it.
+    std::string playScript(const std::string& path) {
+        try {
+            ScriptInput input(path, "script");
+            if (const auto warning =
+                    otherVersionWarning(input.name(), input.check(), DOVAVU_VERSION)) {
+                warning_ = *warning;
+            }
+            const std::unique_ptr<EventSource> script = input.play();
+            const std::unique_ptr<EventSource> ahead = input.play();
+            trace_.start(0, kDefaultOuterHeightTwips);
+            trace_.title(0);
+            driver_.startScript(*script, *ahead);
+            driver_.playScript(PlayDriver::kForever);
+            trace_.flush();
+        } catch (const std::exception& e) {  // ScriptError, ScriptInputError, PictureError, ...
+            try {
+                trace_.flush();
+            } catch (const TraceError&) {
+            }
+            return e.what();
+        }
+        return {};
+    }
+    const std::string& warning() const { return warning_; }
+
+    // Live play and a replay: the title window is shown at the page's millisecond 0. A replay
+    // plays the recording file at path; empty when it can, else why not.
+    std::string start(const std::string& path) {
+        trace_.start(0, kDefaultOuterHeightTwips);
+        trace_.title(0);
+        if (!replay_) {
+            return {};
+        }
+        try {
+            replayInput_ = std::make_unique<ScriptInput>(path, "recording");
+            if (const auto warning =
+                    otherVersionWarning(replayInput_->name(), replayInput_->check(), DOVAVU_VERSION)) {
+                warning_ = *warning;
+            }
+            replayScript_ = replayInput_->play();
+            replayAhead_ = replayInput_->play();
+            driver_.startScript(*replayScript_, *replayAhead_);
+        } catch (const std::exception& e) {
+            ended_ = true;
+            return e.what();
+        }
+        return {};
+    }
+    // A key or a click: "down", "up", "press", "next", "kill" or "controls".
+    void input(const std::string& kind, int value) {
+        if (!messages_.empty() || ended_ || replay_) {
+            return;  // a message box is modal; a replay plays only its recording
+        }
+        ScriptEvent event;
+        event.value = value;
+        if (kind == "down") {
+            event.kind = ScriptEvent::Kind::Down;
+        } else if (kind == "up") {
+            event.kind = ScriptEvent::Kind::Up;
+        } else if (kind == "press") {
+            event.kind = ScriptEvent::Kind::Press;
+        } else if (kind == "next") {
+            event.kind = ScriptEvent::Kind::ClickNext;
+        } else if (kind == "kill") {
+            event.kind = ScriptEvent::Kind::ClickKill;
+        } else if (kind == "controls") {
+            event.kind = ScriptEvent::Kind::ClickControls;
+        } else {
+            return;
+        }
+        guarded([&] { driver_.playerInput(event); });
+    }
+    // The page's timer fired: every timer due runs.
+    void tick() {
+        if (!replay_) {
+            guarded([this] { driver_.catchUp(); });
+            return;
+        }
+        // The replay ends where the simulator stops.
+        bool going = true;
+        guarded([this, &going] { going = driver_.playScript(driver_.flowClock()); });
+        if (!going) {
+            finish();
+        }
+    }
+    // Milliseconds until the next timer is due, or -1 for none (or the clock held).
+    double wait() const {
+        const std::optional<std::int64_t> w = ended_ ? std::nullopt : driver_.wait();
+        return w ? static_cast<double>(*w) : -1;
+    }
+    // The player answered the message box shown first.
+    void answer() {
+        if (!messages_.empty()) {
+            messages_.erase(messages_.begin());
+            driver_.messageClosed();
+            if (pendingEnd_ && messages_.empty()) {
+                finish();
+            }
+        }
+    }
+    // The page is hidden or shown again: the level stands still while the player cannot see it.
+    void hidden(bool on) {
+        if (on == hidden_) {
+            return;
+        }
+        hidden_ = on;
+        if (on) {
+            driver_.hold();
+        } else {
+            driver_.release();
+        }
+    }
+    // The player leaves: the recording ends with its quit line.
+    void quit() {
+        if (!ended_) {
+            driver_.stop();
+            ended_ = true;
+        }
+    }
+
+    std::string takeTrace() {
+        try {
+            trace_.flush();
+        } catch (const TraceError& e) {
+            error_ = e.what();
+        }
+        return readFrom(kTraceFile, traceRead_);
+    }
+    std::string recording() const {
+        long from = 0;
+        return readFrom(kRecordingFile, from);
+    }
+    const std::string& error() const { return error_; }
+    bool ended() const { return ended_; }
+
+    // What the page draws, as JSON: the title window, the open level windows and the message
+    // boxes waiting for an answer.
+    std::string view() const {
+        std::string out = "{\"title\":{\"label\":";
+        appendString(out, title_.labelText);
+        out += ",\"command1Enabled\":";
+        out += title_.command1Enabled ? "true" : "false";
+        out += ",\"command2Visible\":";
+        out += title_.command2Visible ? "true" : "false";
+        out += ",\"focus\":";
+        appendNumber(out, static_cast<std::int64_t>(title_.focus));
+        out += ",\"enabled\":";
+        out += title_.enabled ? "true" : "false";
+        out += ",\"visible\":";
+        out += title_.visible ? "true" : "false";
+        out += ",\"widened\":";
+        out += widened_ ? "true" : "false";
+        out += "},\"levels\":[";
+        bool first = true;
+        for (int n = 1; n <= kLevelCount; ++n) {
+            if (!flow_.levelOpen(n)) {
+                continue;
+            }
+            const Level& level = flow_.level(n);
+            const Scene& scene = level.scene();
+            out += first ? "" : ",";
+            first = false;
+            out += "{\"n\":";
+            appendNumber(out, static_cast<std::int64_t>(n));
+            out += ",\"visible\":";
+            out += levelShown_[static_cast<std::size_t>(n - 1)] ? "true" : "false";
+            out += ",\"client\":";
+            appendRect(out, level.design().clientRect);
+            // Bottom to top in the level's fixed drawing order, as the desktop's scene painter
+            // has it (Blib(0) under the platforms, shape7 under Shape8, three enemies on top).
+            out += ",\"draw\":[";
+            const auto image = [&out](const Image& i) {
+                out += "{\"kind\":\"image\",\"image\":";
+                appendImage(out, i);
+                out += "},";
+            };
+            const auto platform = [&out, &scene](Platform p) {
+                out += p == Platform::shape7 ? "{\"kind\":\"shape7\",\"box\":"
+                                             : "{\"kind\":\"platform\",\"box\":";
+                appendRect(out, scene.platform(p));
+                out += "},";
+            };
+            image(scene.blib[0]);
+            for (const Platform p : {Platform::Shape1, Platform::Shape2, Platform::Shape3,
+                                     Platform::Shape4, Platform::Shape5, Platform::Shape6,
+                                     Platform::shape7, Platform::Shape8}) {
+                platform(p);
+            }
+            image(scene.key);
+            image(scene.image1);
+            out += "{\"kind\":\"sword\",\"line\":";
+            appendRect(out, {scene.sword.x1, scene.sword.y1, scene.sword.x2, scene.sword.y2});
+            out += "},";
+            image(scene.blib[1]);
+            image(scene.blib[3]);
+            image(scene.blib[2]);
+            out.back() = ']';
+            out += "}";
+        }
+        out += "],\"messages\":[";
+        for (std::size_t i = 0; i < messages_.size(); ++i) {
+            out += i == 0 ? "" : ",";
+            appendString(out, messages_[i]);
+        }
+        out += "],\"ended\":";
+        out += ended_ ? "true" : "false";
+        out += '}';
+        return out;
+    }
+
+    // The title window's layout in twips, its captions and the picture files the rules read.
+    static std::string layout() {
+        const TitleLayout& l = kTitleLayout;
+        std::string out = "{\"clientWidth\":";
+        appendNumber(out, static_cast<std::int64_t>(l.clientWidth));
+        out += ",\"clientHeight\":";
+        appendNumber(out, static_cast<std::int64_t>(l.clientHeight));
+        out += ",\"widenedOuterWidth\":";
+        appendNumber(out, static_cast<std::int64_t>(l.widenedOuterWidth));
+        out += ",\"twipsPerPixel\":";
+        appendNumber(out, static_cast<std::int64_t>(kTwipsPerPixel));
+        const auto box = [&out](const char* name, const TwipsBox& b) {
+            out += ",\"";
+            out += name;
+            out += "\":";
+            appendRect(out, {static_cast<float>(b.left), static_cast<float>(b.top),
+                             static_cast<float>(b.width), static_cast<float>(b.height)});
+        };
+        box("label1", l.label1);
+        box("image1", l.image1);
+        box("command1", l.command1);
+        box("command2", l.command2);
+        box("command3", l.command3);
+        box("image2", l.image2);
+        // The captions as the desktop's title window shows them.
+        out += ",\"captions\":[\"Dovavu!\",\"NEXT >> \",\"KILL BLIBS\",";
+        out += "\"Controls------------>>>\"],\"pictureFiles\":[";
+        std::vector<std::string_view> files{kEnemyPicture, kDeadEnemyPicture,
+                                            kHeroStandingPicture, kHeroJumpingPicture,
+                                            kHeroFallingPicture};
+        files.insert(files.end(), kHeroWalkPictures.begin(), kHeroWalkPictures.end());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            out += i == 0 ? "" : ",";
+            appendString(out, files[i]);
+        }
+        out += "]}";
+        return out;
+    }
+
+    // WindowHost.
+    std::int64_t nowMs() const override { return driver_.now(); }
+    bool showMessage(std::string_view text) override {
+        trace_.message(driver_.now(), text);
+        if (!live_) {
+            return !driver_.messageEndsPlay();
+        }
+        // The page cannot wait inside a step: the box is shown once the step returns, and the
+        // flow's clock stands still until it is answered, so the rest of the reaction happens
+        // at the box's millisecond, as on the desktop.
+        messages_.emplace_back(text);
+        driver_.messageOpened();
+        return true;
+    }
+    void titleChanged(const TitleState& title) override {
+        if (title.visible && !title_.visible) {
+            trace_.title(driver_.now());
+        }
+        title_ = title;
+    }
+    void widenTitle() override { widened_ = true; }
+    void levelOpened(int n, const Level&) override { trace_.open(driver_.now(), n); }
+    void levelChanged(int n, bool visible, bool) override {
+        levelShown_[static_cast<std::size_t>(n - 1)] = visible;
+    }
+    void levelClosed(int n) override {
+        trace_.close(driver_.now(), n);
+        levelShown_[static_cast<std::size_t>(n - 1)] = false;
+    }
+    FrameGeometry levelFrame(int) const override { return driver_.frame(); }
+    void endProgram() override {
+        trace_.end(driver_.now());
+        if (!live_) {
+            return;
+        }
+        // The last victory's box is answered first.
+        if (messages_.empty()) {
+            finish();
+        } else {
+            pendingEnd_ = true;
+        }
+    }
+
+  private:
+    ScriptRecorder* openRecorder(bool live) {
+        if (!live) {
+            return nullptr;
+        }
+        recordFd_ = ::open(kRecordingFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        recorder_.emplace(recordFd_, "the page's recording");
+        char date[32];
+        const std::time_t now = std::time(nullptr);
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", std::gmtime(&now));
+        recorder_->header(DOVAVU_VERSION, date);
+        return &*recorder_;
+    }
+    std::int64_t clock() const {
+        return static_cast<std::int64_t>(std::floor(emscripten_get_now() - started_));
+    }
+    void finish() {
+        if (!ended_) {
+            ended_ = true;
+            driver_.stop();
+        }
+    }
+    template <typename Play>
+    void guarded(Play&& play) {
+        if (ended_ || driver_.busy()) {
+            return;
+        }
+        try {
+            play();
+        } catch (const std::exception& e) {  // a picture, the trace or the recording failed
+            error_ = e.what();
+            finish();
+        }
+    }
+
+    bool live_;
+    bool replay_;
+    std::unique_ptr<ScriptInput> replayInput_;
+    std::unique_ptr<EventSource> replayScript_;
+    std::unique_ptr<EventSource> replayAhead_;
+    std::FILE* traceFile_;
+    TraceWriter trace_;
+    BitmapSizes pictures_;
+    StandardRandom random_;
+    int recordFd_ = -1;
+    std::optional<ScriptRecorder> recorder_;
+    GameFlow flow_;
+    PlayDriver driver_;
+    double started_ = 0;
+    long traceRead_ = 0;
+    TitleState title_;
+    bool widened_ = false;
+    std::array<bool, kLevelCount> levelShown_{};
+    std::vector<std::string> messages_;
+    bool pendingEnd_ = false;
+    bool hidden_ = false;
+    bool ended_ = false;
+    std::string warning_;
+    std::string error_;
+};
+
+}  // namespace dovavu::web
+
+EMSCRIPTEN_BINDINGS(dovavu) {
+    using dovavu::web::WebGame;
+    emscripten::class_<WebGame>("WebGame")
+        .constructor<std::string>()
+        .function("playScript", &WebGame::playScript)
+        .function("warning", &WebGame::warning)
+        .function("start", &WebGame::start)
+        .function("input", &WebGame::input)
+        .function("tick", &WebGame::tick)
+        .function("wait", &WebGame::wait)
+        .function("answer", &WebGame::answer)
+        .function("hidden", &WebGame::hidden)
+        .function("quit", &WebGame::quit)
+        .function("takeTrace", &WebGame::takeTrace)
+        .function("recording", &WebGame::recording)
+        .function("error", &WebGame::error)
+        .function("ended", &WebGame::ended)
+        .function("view", &WebGame::view)
+        .class_function("layout", &WebGame::layout);
+}
