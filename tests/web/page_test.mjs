@@ -114,7 +114,17 @@ function simulate(script, cwd) {
 
 try {
   if (args.case === 'scripts') {
-    const names = fs.readdirSync(args.scripts).filter((n) => n.endsWith('.txt')).sort();
+    // The page plays a script as dovavu-sim plays it without options: one that comes with a
+    // command line of its own (NNN.args) is left to the simulator's tests.
+    const options = (n) => {
+      try {
+        return fs.readFileSync(path.join(args.scripts, n.replace(/\.txt$/, '.args')), 'utf8').trim();
+      } catch {
+        return '';
+      }
+    };
+    const names = fs.readdirSync(args.scripts)
+      .filter((n) => n.endsWith('.txt') && options(n) === '').sort();
     if (names.length === 0) {
       throw new Error(`no scripts in ${args.scripts}`);
     }
