@@ -178,8 +178,8 @@ class WebGame final : public WindowHost {
         }
         try {
             replayInput_ = std::make_unique<ScriptInput>(path, "recording");
-            if (const auto warning =
-                    otherVersionWarning(replayInput_->name(), replayInput_->check(), DOVAVU_VERSION)) {
+            if (const auto warning = otherVersionWarning(replayInput_->name(),
+                                                         replayInput_->check(), DOVAVU_VERSION)) {
                 warning_ = *warning;
             }
             replayScript_ = replayInput_->play();
@@ -326,9 +326,9 @@ class WebGame final : public WindowHost {
                 out += "},";
             };
             image(scene.blib[0]);
-            for (const Platform p : {Platform::Shape1, Platform::Shape2, Platform::Shape3,
-                                     Platform::Shape4, Platform::Shape5, Platform::Shape6,
-                                     Platform::shape7, Platform::Shape8}) {
+            for (const Platform p :
+                 {Platform::Shape1, Platform::Shape2, Platform::Shape3, Platform::Shape4,
+                  Platform::Shape5, Platform::Shape6, Platform::shape7, Platform::Shape8}) {
                 platform(p);
             }
             image(scene.key);
@@ -380,9 +380,8 @@ class WebGame final : public WindowHost {
         // The captions as the desktop's title window shows them.
         out += ",\"captions\":[\"Dovavu!\",\"NEXT >> \",\"KILL BLIBS\",";
         out += "\"Controls------------>>>\"],\"pictureFiles\":[";
-        std::vector<std::string_view> files{kEnemyPicture, kDeadEnemyPicture,
-                                            kHeroStandingPicture, kHeroJumpingPicture,
-                                            kHeroFallingPicture};
+        std::vector<std::string_view> files{kEnemyPicture, kDeadEnemyPicture, kHeroStandingPicture,
+                                            kHeroJumpingPicture, kHeroFallingPicture};
         files.insert(files.end(), kHeroWalkPictures.begin(), kHeroWalkPictures.end());
         for (std::size_t i = 0; i < files.size(); ++i) {
             out += i == 0 ? "" : ",";
