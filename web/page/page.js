@@ -201,6 +201,14 @@ function fit() {
 
 function render() {
   view = JSON.parse(game.view());
+  // While a box waits for its answer the windows stay as they were when it opened: the rest of
+  // its reaction shows once it is answered, as on the desktop.
+  if (view.messages.length > 0) {
+    if (!boxOpen) {
+      openBox(view.messages[0]);
+    }
+    return;
+  }
   showTitle(view.title);
   const open = new Set(view.levels.map((l) => l.n));
   for (const [n, w] of levelWindows) {
@@ -213,9 +221,6 @@ function render() {
     showLevel(level, 1);
   }
   fit();
-  if (view.messages.length > 0 && !boxOpen) {
-    openBox(view.messages[0]);
-  }
 }
 
 // What the play wrote since the last look goes to window.dovavuTrace and dovavuRecording.
