@@ -119,8 +119,8 @@ class WebGame final : public WindowHost {
     explicit WebGame(const std::string& mode)
         : live_(mode != "script"),
           replay_(mode == "replay"),
-          traceFile_(std::fopen(kTraceFile, "w")),
-          trace_(traceFile_, "the page's trace"),
+          files_{std::fopen(kTraceFile, "w")},
+          trace_(files_.file, "the page's trace"),
           flow_(*this, pictures_, random_),
           driver_(flow_, {0, kDefaultOuterHeightTwips}, openRecorder(mode == "live"),
                   {.clock = live_ ? std::function<std::int64_t()>([this] { return clock(); })
@@ -129,14 +129,6 @@ class WebGame final : public WindowHost {
         flow_.setFrameObserver([this](int n, const Level& level) {
             trace_.frame(driver_.now(), n, level.frameTicks(), level);
         });
-    }
-    ~WebGame() override {
-        if (traceFile_ != nullptr) {
-            std::fclose(traceFile_);
-        }
-        if (recordFd_ >= 0) {
-            ::close(recordFd_);
-        }
     }
     WebGame(const WebGame&) = delete;
     WebGame& operator=(const WebGame&) = delete;
@@ -395,8 +387,12 @@ class WebGame final : public WindowHost {
     std::int64_t nowMs() const override { return driver_.now(); }
     bool showMessage(std::string_view text) override {
         trace_.message(driver_.now(), text);
+        // A script or a replay whose game ended with this box open ends here too.
+        if (driver_.messageEndsPlay()) {
+            return false;
+        }
         if (!live_) {
-            return !driver_.messageEndsPlay();
+            return true;
         }
         // The page cannot wait inside a step: the box is shown once the step returns, and the
         // flow's clock stands still until it is answered, so the rest of the reaction happens
@@ -439,8 +435,8 @@ class WebGame final : public WindowHost {
         if (!live) {
             return nullptr;
         }
-        recordFd_ = ::open(kRecordingFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        recorder_.emplace(recordFd_, "the page's recording");
+        files_.fd = ::open(kRecordingFile, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        recorder_.emplace(files_.fd, "the page's recording");
         char date[32];
         const std::time_t now = std::time(nullptr);
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", std::gmtime(&now));
@@ -474,11 +470,22 @@ class WebGame final : public WindowHost {
     std::unique_ptr<ScriptInput> replayInput_;
     std::unique_ptr<EventSource> replayScript_;
     std::unique_ptr<EventSource> replayAhead_;
-    std::FILE* traceFile_;
+    // Closed after the trace and the recording that write on them.
+    struct ClosedLast {
+        std::FILE* file = nullptr;
+        int fd = -1;
+        ~ClosedLast() {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } files_;
     TraceWriter trace_;
     BitmapSizes pictures_;
     StandardRandom random_;
-    int recordFd_ = -1;
     std::optional<ScriptRecorder> recorder_;
     GameFlow flow_;
     PlayDriver driver_;

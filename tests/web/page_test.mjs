@@ -4,7 +4,8 @@
 //        --modules NODE_MODULES --case scripts|live
 // scripts: every script of DIR played by ?script= gives dovavu-sim's trace byte for byte, and a
 // bad one shows the simulator's message. live: keys typed into the live page are recorded, and
-// the recording replays in dovavu-sim to the page's own trace. Exit 77 (skipped) where the
+// the recording replays in dovavu-sim to the page's own trace, and in the page too, opened in
+// its bar. Exit 77 (skipped) where the
 // browser or puppeteer-core is not installed.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -183,6 +184,11 @@ try {
     }
     check(trace.includes('"open"') && trace.includes('"message"'),
           'the live trace has no level opened and no message');
+    // The recording opened in the page replays in real time to the same trace.
+    await (await page.$('#file')).uploadFile(path.join(dir, 'live.txt'));
+    await page.waitForFunction(() => window.dovavuEnded === true, { timeout: 60000 });
+    const replayed = await page.evaluate(() => window.dovavuTrace.join('\n') + '\n');
+    check(replayed === sim.stdout, `the recording replays in the page to another trace`);
     check(errors.length === 0, `script errors in the page: ${errors.join('; ')}`);
     if (failures.length === 0) {
       fs.rmSync(dir, { recursive: true });

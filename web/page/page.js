@@ -99,7 +99,8 @@ function makeWindow(kind) {
   frame.className = 'window ' + kind;
   const caption = document.createElement('div');
   caption.className = 'caption';
-  caption.textContent = layout.captions[0];
+  // The level windows' caption is blank, as on the desktop.
+  caption.textContent = kind === 'title' ? layout.captions[0] : '\u00a0';
   const client = document.createElement('div');
   client.className = 'client';
   frame.append(caption, client);
@@ -138,6 +139,8 @@ const buttons = ['next', 'kill', 'controls'].map((click, i) => {
   button.tabIndex = -1;  // the game moves the focus, not the browser
   place(button, layout['command' + (i + 1)]);
   button.addEventListener('click', () => send(click, 0));
+  // A click leaves the focus where the game put it: Enter goes to the game's focused button.
+  button.addEventListener('mousedown', (e) => e.preventDefault());
   return button;
 });
 title.client.append(label, villain, buttons[0], buttons[1], buttons[2], controlsPicture);
@@ -251,6 +254,7 @@ function stepped() {
       stepped();
     }, wait);
   }
+  window.dovavuEnded = game.ended();
   $('status').textContent = game.ended() ? 'The game has ended.' :
                             replaying ? 'Replaying a recording' : '';
 }
@@ -267,9 +271,17 @@ function send(kind, value) {
 // replay answers it itself after 1.5 s, as dovavu --replay does.
 function openBox(text) {
   boxOpen = true;
+  const box = $('box');
   $('box-text').textContent = text;
-  $('box').showModal();
+  box.showModal();
   $('box-ok').focus();
+  // Over the middle of the window it belongs to: the level window shown, else the title window.
+  const over = [...levelWindows.values()].map((w) => w.frame).find((f) => !f.hidden) ||
+               title.frame;
+  const to = over.getBoundingClientRect();
+  const size = box.getBoundingClientRect();
+  box.style.left = Math.max(0, to.left + (to.width - size.width) / 2) + 'px';
+  box.style.top = Math.max(0, to.top + (to.height - size.height) / 2) + 'px';
   if (replaying) {
     boxTimer = setTimeout(() => $('box').close(), 1500);
   }
@@ -312,7 +324,9 @@ function levelActive() {
 }
 
 document.addEventListener('keydown', (e) => {
-  if (!game || boxOpen || replaying || e.target instanceof HTMLInputElement) {
+  // The bar's own controls keep their keys.
+  if (!game || boxOpen || replaying || e.target instanceof HTMLInputElement ||
+      (e.target instanceof HTMLButtonElement && e.target.closest('#bar'))) {
     return;
   }
   if (!levelActive()) {
@@ -383,6 +397,7 @@ $('save').addEventListener('click', () => {
   link.download = 'dovavu-recording.txt';
   link.click();
   URL.revokeObjectURL(link.href);
+  $('save').blur();
 });
 
 async function openRecording(file) {
@@ -394,6 +409,7 @@ $('file').addEventListener('change', (e) => {
   if (e.target.files[0]) {
     openRecording(e.target.files[0]);
   }
+  e.target.blur();
 });
 document.addEventListener('dragover', (e) => e.preventDefault());
 document.addEventListener('drop', (e) => {
