@@ -106,7 +106,9 @@ async function open(url) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e.message || e)));
   await page.goto(base + url);
-  return { page, errors };
+  // Also what the page caught itself (a promise that failed).
+  const caught = () => page.evaluate(() => window.dovavuErrors || []);
+  return { page, errors, caught };
 }
 
 function simulate(script, cwd) {
@@ -131,7 +133,7 @@ try {
     }
     for (const name of names) {
       const sim = simulate(name, args.scripts);
-      const { page, errors } = await open(`index.html?script=scripts/${name}&trace=1`);
+      const { page, errors, caught } = await open(`index.html?script=scripts/${name}&trace=1`);
       await page.waitForFunction(() => document.title === 'done', { timeout: 60000 });
       const trace = await page.evaluate(() => window.dovavuTrace.join('\n'));
       const shown = await page.evaluate(() => {
@@ -145,12 +147,21 @@ try {
       // A bad script: the simulator's one line, without its program's name.
       const said = sim.stderr.trim().split('\n').map((l) => l.replace(/^dovavu-sim: /, ''));
       check(shown === said.join('\n'), `${name}: the page says "${shown}", dovavu-sim "${said}"`);
+      errors.push(...await caught());
       check(errors.length === 0, `${name}: script errors in the page: ${errors.join('; ')}`);
       await page.close();
     }
     console.log(`${names.length} scripts played alike`);
+    // What the page loads besides its pictures stays within 1 MiB.
+    const size = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((sum, e) => {
+      const file = path.join(dir, e.name);
+      return sum + (e.isDirectory() ? size(file) : fs.statSync(file).size);
+    }, 0);
+    const pictureFolders = ['assets', 'pictures'].map((d) => size(path.join(args.page, d)));
+    const bytes = size(args.page) - pictureFolders[0] - pictureFolders[1];
+    check(bytes <= 1 << 20, `the page's files without its pictures take ${bytes} bytes`);
   } else if (args.case === 'live') {
-    const { page, errors } = await open('index.html?trace=1');
+    const { page, errors, caught } = await open('index.html?trace=1');
     await page.waitForFunction(() => window.dovavuReady === true, { timeout: 30000 });
     const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
     await page.keyboard.press('Enter');  // NEXT >>
@@ -189,6 +200,7 @@ try {
     await page.waitForFunction(() => window.dovavuEnded === true, { timeout: 60000 });
     const replayed = await page.evaluate(() => window.dovavuTrace.join('\n') + '\n');
     check(replayed === sim.stdout, `the recording replays in the page to another trace`);
+    errors.push(...await caught());
     check(errors.length === 0, `script errors in the page: ${errors.join('; ')}`);
     if (failures.length === 0) {
       fs.rmSync(dir, { recursive: true });

@@ -163,8 +163,8 @@ function showTitle(state) {
   buttons.forEach((b, i) => b.classList.toggle('focus', state.focus === i));
 }
 
-// The scene's canvas backed by as many device pixels as it covers, drawn in CSS pixels.
-function showLevel(level, scale) {
+// A level window, its canvas as large as the design's client area.
+function levelWindow(level) {
   let w = levelWindows.get(level.n);
   if (!w) {
     w = makeWindow('level');
@@ -174,20 +174,24 @@ function showLevel(level, scale) {
     levelWindows.set(level.n, w);
   }
   w.frame.hidden = !level.visible;
-  const width = px(level.client[2]);
-  const height = px(level.client[3]);
+  w.canvas.style.width = px(level.client[2]) + 'px';
+  w.canvas.style.height = px(level.client[3]) + 'px';
+  return w;
+}
+
+// The scene's canvas backed by as many device pixels as it covers on the screen (the page's
+// scale included), drawn in CSS pixels: crisp at any ratio, the double-size pictures from 2 on.
+function drawLevel(w, level, scale) {
   const ratio = (window.devicePixelRatio || 1) * scale;
-  const backing = [Math.round(width * ratio), Math.round(height * ratio)];
+  const backing = [Math.round(px(level.client[2]) * ratio), Math.round(px(level.client[3]) * ratio)];
   if (w.canvas.width !== backing[0] || w.canvas.height !== backing[1]) {
     w.canvas.width = backing[0];
     w.canvas.height = backing[1];
   }
-  w.canvas.style.width = width + 'px';
-  w.canvas.style.height = height + 'px';
   const ctx = w.canvas.getContext('2d');
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   ctx.imageSmoothingEnabled = ratio !== Math.round(ratio);
-  drawScene(ctx, level, pictures, (window.devicePixelRatio || 1) * scale >= 2, perPixel);
+  drawScene(ctx, level, pictures, ratio >= 2, perPixel);
 }
 
 // A browser window too small for the game's windows shows them smaller as a whole.
@@ -220,11 +224,15 @@ function render() {
       levelWindows.delete(n);
     }
   }
-  for (const level of view.levels) {
-    showLevel(level, 1);
+  const shown = view.levels.map((level) => [levelWindow(level), level]);
+  const scale = fit();
+  for (const [w, level] of shown) {
+    if (level.visible) {
+      drawLevel(w, level, scale);
+    }
   }
-  fit();
 }
+window.addEventListener('resize', () => game && render());
 
 // What the play wrote since the last look goes to window.dovavuTrace and dovavuRecording.
 function collect() {
