@@ -4,9 +4,17 @@
 // The title window, Form1, as designed: its client area and every control's place in twips, as
 // the level tables give the level windows'. Every number is a whole number of pixels.
 
+#include <string_view>
+
 #include "content/units.h"
 
 namespace dovavu {
+
+// The captions: the title window's and the message boxes' name, and its three buttons.
+inline constexpr std::string_view kTitleCaption = "Dovavu!";
+inline constexpr std::string_view kNextCaption = "NEXT >> ";
+inline constexpr std::string_view kKillCaption = "KILL BLIBS";
+inline constexpr std::string_view kControlsCaption = "Controls------------>>>";
 
 struct TwipsBox {
     int left = 0;

@@ -12,7 +12,7 @@ namespace {
 const std::string& walkPicture(std::int16_t frame) {
     static const auto names = [] {
         std::array<std::string, kWalkPictures> made;
-        std::ranges::copy(kHeroWalkPictures, made.begin());
+        std::copy(kHeroWalkPictures.begin(), kHeroWalkPictures.end(), made.begin());
         return made;
     }();
     return names[static_cast<std::size_t>(frame - 1)];

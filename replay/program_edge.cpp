@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "replay/program_edge.h"
 
+#include "replay/numbers.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -113,13 +115,7 @@ std::optional<std::string> otherVersionWarning(std::string_view script, std::str
 }
 
 std::optional<double> realNumber(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return readReal(text);
 }
 
 ExitStatus answer(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "replay/numbers.h"
 #include "replay/program_edge.h"
 
 namespace dovavu {
@@ -173,7 +174,7 @@ void writeFrame(const ScriptEvent& event, std::string& line) {
         char digits[32];
         line += ' ';
         // The shortest form that reads back as the same number.
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        line.append(digits, writeReal(digits, v));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "replay/trace.h"
 
 #include "level/timers.h"
+#include "replay/numbers.h"
 
 #include <bit>
 #include <cassert>
@@ -99,7 +100,7 @@ char* real(char* p, Real v) {
             return magnitude % 2 != 0 ? put(p, ".5") : p;
         }
     }
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    return writeReal(p, v);
 }
 
 // 2^53: every whole double below it is exact as an int64.
@@ -168,7 +169,9 @@ char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
 }
 
 char* real(char* p, float v, RememberedNumber& slot) {
-    const std::uint64_t bits = std::bit_cast<std::uint32_t>(v);
+    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
+    std::memcpy(&raw, &v, sizeof raw);
+    const std::uint64_t bits = raw;
     if (recalled(slot, bits)) {
         std::memcpy(p, slot.text, sizeof slot.text);
         return p + slot.size;

@@ -27,3 +27,23 @@ need_packages() {
 }
 
 dovavu_jobs() { nproc 2>/dev/null || echo 2; }
+
+# The browser page's build and its tests: emscripten, node (with npm, unless another node
+# installation brings its own) and the two browsers, and Comic Neue to ship in the page.
+web_packages() {
+    echo emscripten nodejs chromium firefox-esr fonts-comic-neue
+    command -v npm >/dev/null || echo npm
+}
+
+# need_puppeteer BUILD: the tests' browser driver, puppeteer-core, from the npm registry into
+# BUILD/webtest (only for the tests; the page itself uses no npm package). The version is the
+# one tried with Debian's Chromium and Firefox ESR, so that a later release cannot change the
+# tests under us.
+need_puppeteer() {
+    local dir="$1/webtest"
+    [ -f "$dir/node_modules/puppeteer-core/package.json" ] && return 0
+    mkdir -p "$dir"
+    echo "Installing puppeteer-core into $dir ..."
+    npm install --prefix "$dir" --no-audit --no-fund --silent puppeteer-core@24.43.1 ||
+        echo "puppeteer-core could not be installed: the browser tests are skipped" >&2
+}

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The title window's captions, and the one way a text of the game becomes a Qt string. The
-// story and the messages come from the flow; only the windows name their own buttons.
+// The one way a text of the game becomes a Qt string; the captions are the title layout's.
 
 #include <QString>
 #include <string_view>
 
-namespace dovavu {
+#include "content/title_layout.h"
 
-inline constexpr std::string_view kTitleCaption = "Dovavu!";
-inline constexpr std::string_view kNextCaption = "NEXT >> ";
-inline constexpr std::string_view kKillCaption = "KILL BLIBS";
-inline constexpr std::string_view kControlsCaption = "Controls------------>>>";
+namespace dovavu {
 
 // The game's texts are UTF-8.
 inline QString text(std::string_view s) {

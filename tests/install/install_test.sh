@@ -102,8 +102,8 @@ check_files() {
     # Each manual page names every option its program's --help lists, and the title window's
     # button as the game captions it.
     local caption
-    caption=$(sed -n 's/.*kControlsCaption = "\([^"]*\)".*/\1/p' "$DOVAVU_SOURCE/ui/captions.h")
-    [ -n "$caption" ] || fail "no kControlsCaption in ui/captions.h"
+    caption=$(sed -n 's/.*kControlsCaption = "\([^"]*\)".*/\1/p' "$DOVAVU_SOURCE/content/title_layout.h")
+    [ -n "$caption" ] || fail "no kControlsCaption in content/title_layout.h"
     local page text option options
     for page in dovavu dovavu-sim; do
         f=$prefix/$mandir/man6/$page.6
