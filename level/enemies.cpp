@@ -29,6 +29,7 @@ void pickWalkPhase(Scheduler& timers, RandomSource& random) {
 }
 
 void walkStep(Scene& scene, const LevelState& state, const LevelDesign& design, bool leftPhase) {
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         if (!alive(state, i)) {
             continue;
@@ -72,6 +73,7 @@ void jumpTick(Scene& scene, LevelState& state, Scheduler& timers, const LevelDes
 }
 
 void platformClamp(Scene& scene) {
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         Rect& e = scene.blib[static_cast<std::size_t>(i)].box;
         const Rect& p = home(scene, i);

@@ -69,6 +69,7 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
 
     // Read again on every tick the tip stays inside, so the name is made once.
     static const std::string dead{kDeadEnemyPicture};
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         Image& enemy = scene.blib[static_cast<std::size_t>(i)];
         if (tipInside(sword, enemy.box)) {
