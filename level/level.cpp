@@ -99,7 +99,9 @@ void Level::keyPress(int charCode) {
     }
 }
 
-Outcome Level::advanceTo(std::int64_t now, FrameObserver afterFrameTick) {
+// Every tick runs through here: the rules it calls are written into it whole (the library is one
+// translation unit, see CMakeLists.txt), not called one by one.
+[[gnu::flatten]] Outcome Level::advanceTo(std::int64_t now, FrameObserver afterFrameTick) {
     Outcome outcome = Outcome::None;
     timers_.runDue(now, [&](TimerId id) {
         if (id != TimerId::Timer1) {
