@@ -19,7 +19,8 @@ PlatformReach reachOf(Platform p, const Rect& plat) {
             .bottom = top + plat.height,
             .reachFrom = p == Platform::Shape1 ? top : top - kReachMargin,
             .leftBefore = static_cast<double>(plat.left) + plat.width - inset(p),
-            .rightPast = plat.left + inset(p)};
+            .rightPast = plat.left + inset(p),
+            .right = static_cast<double>(plat.left) + plat.width};
 }
 
 // One platform against the hero's feet. Returns whether the hero landed on it. The platform is a

@@ -41,15 +41,16 @@ inline constexpr std::array<Platform, kPlatformCount> kPlatformTestOrder = {
 // "v": a jump, taken only from the ground.
 void startJump(LevelState& state);
 
-// A platform's edges as the hero's feet meet them, in double as the rules compare them. The
-// platforms stand still but shape7, so an open level works them out once and again only for
-// shape7 when it moves.
+// A platform's edges as the hero's feet and the enemies meet them, in double as the rules compare
+// them. The platforms stand still but shape7, so an open level works them out once and again only
+// for shape7 when it moves.
 struct PlatformReach {
     double top;         // a landing puts the feet here
     double bottom;      // feet at or below it are out of reach
     double reachFrom;   // feet must be above it (at or below for Shape1) to be caught
     double leftBefore;  // the hero's left must be before this to land
     double rightPast;   // and its right past this
+    double right;       // the platform's right edge, past which no enemy goes
 };
 using PlatformReaches = std::array<PlatformReach, kPlatformCount>;
 PlatformReaches platformReaches(const Scene& scene);

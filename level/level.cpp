@@ -11,7 +11,7 @@ Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
                   PictureLoader& pictures, const LevelWindowView& window, PlatformReaches& reach) {
     swordStep(scene, state, pictures);
     moveHero(scene, state, design, reach);
-    platformClamp(scene);
+    platformClamp(scene, reach);
     return checkContactFallAndKey(scene, state, design, window);
 }
 
