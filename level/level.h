@@ -57,8 +57,12 @@ class Level {
     // Fires every timer due by now (see Scheduler::runDue). After each frame tick
     // afterFrameTick(level) is called. Stops at a frame tick that ends the level and returns what
     // it found; the caller then runs the reaction and closes this window.
+    // Most calls come between two ticks and are answered here.
     template <typename AfterFrameTick>
     Outcome advanceTo(std::int64_t now, AfterFrameTick&& afterFrameTick) {
+        if (!timers_.dueBy(now)) {
+            return Outcome::None;
+        }
         using Call = std::remove_reference_t<AfterFrameTick>;
         return advanceTo(now,
                          FrameObserver{.call =
@@ -67,7 +71,9 @@ class Level {
                                            },
                                        .context = std::addressof(afterFrameTick)});
     }
-    Outcome advanceTo(std::int64_t now) { return advanceTo(now, FrameObserver{}); }
+    Outcome advanceTo(std::int64_t now) {
+        return timers_.dueBy(now) ? advanceTo(now, FrameObserver{}) : Outcome::None;
+    }
     std::int64_t nextDue() const { return timers_.nextDue(); }
 
     const LevelDesign& design() const { return design_; }

@@ -45,6 +45,12 @@ class Scheduler {
     // The earliest time at which some timer is due, enabled or not.
     std::int64_t nextDue() const { return nextDue_; }
 
+    // Whether any timer is due by now, as runDue(now) would find: it takes now as the time.
+    bool dueBy(std::int64_t now) {
+        now_ = now;
+        return now >= nextDue_;
+    }
+
     // Fires, in the fixed order, every enabled timer due at or before now, each at most once:
     // a timer that comes late fires once, not in a burst. fire(id) returns false to stop at once
     // (the window has been closed).
