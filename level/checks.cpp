@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/checks.h"
 
-#include <optional>
-
 namespace dovavu {
 namespace {
 
@@ -29,23 +27,20 @@ void fetchKey(Scene& scene) {
 Outcome checkContactFallAndKey(const Scene& scene, const LevelState& state,
                                const LevelDesign& design, const LevelWindowView& window) {
     const Rect& h = scene.image1.box;
-    // The fall check sits inside the enemy loop: with every enemy dead, falling loses nothing.
+    // The fall check belongs to the live enemies: with every enemy dead, falling loses nothing.
     // A hidden window reacts to neither check. Its answers do not change during a tick, so they
-    // are asked once, at the first live enemy.
-    std::optional<bool> shown;
-    bool fallen = false;
+    // are asked once, and only with an enemy alive.
+    bool anyAlive = false;
+    bool contact = false;
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
-        if (state.enemyDead[static_cast<std::size_t>(i)] != kAlive) {
-            continue;
+        if (state.enemyDead[static_cast<std::size_t>(i)] == kAlive) {
+            anyAlive = true;
+            contact = contact || heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box);
         }
-        const bool contact = heroTouchesEnemy(h, scene.blib[static_cast<std::size_t>(i)].box);
-        if (!shown) {
-            shown = window.shown();
-            fallen = h.top > fallLimit(design, window);
-        }
-        if (*shown && (contact || fallen)) {
-            return Outcome::Defeat;
-        }
+    }
+    if (anyAlive && window.shown() && (contact || h.top > fallLimit(design, window))) {
+        return Outcome::Defeat;
     }
     const Rect& k = scene.key.box;
     const double left = h.left;

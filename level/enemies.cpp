@@ -29,6 +29,7 @@ void pickWalkPhase(Scheduler& timers, RandomSource& random) {
 }
 
 void walkStep(Scene& scene, const LevelState& state, const LevelDesign& design, bool leftPhase) {
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         if (!alive(state, i)) {
             continue;
@@ -71,17 +72,25 @@ void jumpTick(Scene& scene, LevelState& state, Scheduler& timers, const LevelDes
     }
 }
 
-void platformClamp(Scene& scene) {
+void platformClamp(Scene& scene, const PlatformReaches& reach) {
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         Rect& e = scene.blib[static_cast<std::size_t>(i)].box;
-        const Rect& p = home(scene, i);
-        if (e.left < p.left) {
-            e.left = p.left;
+        const Platform home = kHomePlatform[static_cast<std::size_t>(i)];
+        const float left = scene.platform(home).left;
+        // The right edge is the platform's left plus its width, in double, either way round.
+        const double right = reach[static_cast<std::size_t>(home)].right;
+        if (e.left < left) {
+            e.left = left;
         }
-        if (static_cast<double>(p.left) + p.width < static_cast<double>(e.left) + e.width) {
-            e.left = stored(static_cast<double>(p.width) + p.left - e.width);
+        if (right < static_cast<double>(e.left) + e.width) {
+            e.left = stored(right - e.width);
         }
     }
+}
+
+void platformClamp(Scene& scene) {
+    platformClamp(scene, platformReaches(scene));
 }
 
 }  // namespace dovavu

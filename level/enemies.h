@@ -6,6 +6,7 @@
 #include <array>
 
 #include "content/level_design.h"
+#include "level/hero_motion.h"
 #include "level/level_state.h"
 #include "level/random_source.h"
 #include "level/scene.h"
@@ -45,7 +46,10 @@ void maybeStartJump(LevelState& state, Scheduler& timers, RandomSource& random,
 // home platform's top, every enemy, dead or alive, is put on its home platform.
 void jumpTick(Scene& scene, LevelState& state, Scheduler& timers, const LevelDesign& design);
 
-// The frame tick: every enemy, dead or alive, stays over its home platform.
+// The frame tick: every enemy, dead or alive, stays over its home platform. reach holds the
+// scene's platforms as platformReaches gives them.
+void platformClamp(Scene& scene, const PlatformReaches& reach);
+// The same, the platforms' edges worked out afresh from the scene.
 void platformClamp(Scene& scene);
 
 }  // namespace dovavu

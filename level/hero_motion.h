@@ -41,8 +41,25 @@ inline constexpr std::array<Platform, kPlatformCount> kPlatformTestOrder = {
 // "v": a jump, taken only from the ground.
 void startJump(LevelState& state);
 
+// A platform's edges as the hero's feet and the enemies meet them, in double as the rules compare
+// them. The platforms stand still but shape7, so an open level works them out once and again only
+// for shape7 when it moves.
+struct PlatformReach {
+    double top;         // a landing puts the feet here
+    double bottom;      // feet at or below it are out of reach
+    double reachFrom;   // feet must be above it (at or below for Shape1) to be caught
+    double leftBefore;  // the hero's left must be before this to land
+    double rightPast;   // and its right past this
+    double right;       // the platform's right edge, past which no enemy goes
+};
+using PlatformReaches = std::array<PlatformReach, kPlatformCount>;
+PlatformReaches platformReaches(const Scene& scene);
+
 // The frame tick's hero step: gravity, the walk, then the eight platforms in kPlatformTestOrder,
 // each meeting the hero where the earlier ones left it; a landing on shape7 applies its moves.
+// reach holds the scene's platforms as platformReaches gives them; a move of shape7 renews its.
+void moveHero(Scene& scene, LevelState& state, const LevelDesign& design, PlatformReaches& reach);
+// The same, the platforms' reach worked out afresh from the scene.
 void moveHero(Scene& scene, LevelState& state, const LevelDesign& design);
 
 }  // namespace dovavu

@@ -8,11 +8,17 @@
 namespace dovavu {
 
 Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
-                  PictureLoader& pictures, const LevelWindowView& window) {
+                  PictureLoader& pictures, const LevelWindowView& window, PlatformReaches& reach) {
     swordStep(scene, state, pictures);
-    moveHero(scene, state, design);
-    platformClamp(scene);
+    moveHero(scene, state, design, reach);
+    platformClamp(scene, reach);
     return checkContactFallAndKey(scene, state, design, window);
+}
+
+Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
+                  PictureLoader& pictures, const LevelWindowView& window) {
+    PlatformReaches reach = platformReaches(scene);
+    return frameTick(scene, state, design, pictures, window, reach);
 }
 
 Level::Level(const LevelDesign& design, LevelState& state, PictureLoader& pictures,
@@ -32,6 +38,7 @@ Level::Level(const LevelDesign& design, LevelState& state, PictureLoader& pictur
     }
     scene_.key = {design.key, Picture::design(BuiltIn::Key), false};
     scene_.platforms = design.platforms;
+    reach_ = platformReaches(scene_);
     load();
 }
 
@@ -92,9 +99,27 @@ void Level::keyPress(int charCode) {
     }
 }
 
+// Every tick runs through here: the rules it calls are written into it whole (the library is one
+// translation unit, see CMakeLists.txt), not called one by one.
+[[gnu::flatten]] Outcome Level::advanceTo(std::int64_t now, FrameObserver afterFrameTick) {
+    Outcome outcome = Outcome::None;
+    timers_.runDue(now, [&](TimerId id) {
+        if (id != TimerId::Timer1) {
+            fire(id);
+            return true;
+        }
+        outcome = frameTick();
+        if (afterFrameTick.call != nullptr) {
+            afterFrameTick.call(afterFrameTick.context, *this);
+        }
+        return outcome == Outcome::None;
+    });
+    return outcome;
+}
+
 Outcome Level::frameTick() {
     ++frameTicks_;
-    return dovavu::frameTick(scene_, state_, design_, pictures_, window_);
+    return dovavu::frameTick(scene_, state_, design_, pictures_, window_, reach_);
 }
 
 void Level::fire(TimerId id) {

@@ -7,6 +7,8 @@
 // checks and hero_animation.
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 #include "content/level_design.h"
 #include "level/checks.h"
@@ -32,6 +34,10 @@ inline constexpr int kCharKey = 'p';
 
 // Timer1, the frame tick: the sword first (so it follows where the hero was at the end of the
 // previous tick), then the hero's motion, the enemies' platform clamp and the checks.
+// reach: the scene's platforms as platformReaches gives them, kept from tick to tick.
+Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
+                  PictureLoader& pictures, const LevelWindowView& window, PlatformReaches& reach);
+// The same, the platforms' reach worked out afresh from the scene.
 Outcome frameTick(Scene& scene, LevelState& state, const LevelDesign& design,
                   PictureLoader& pictures, const LevelWindowView& window);
 
@@ -51,22 +57,22 @@ class Level {
     // Fires every timer due by now (see Scheduler::runDue). After each frame tick
     // afterFrameTick(level) is called. Stops at a frame tick that ends the level and returns what
     // it found; the caller then runs the reaction and closes this window.
+    // Most calls come between two ticks and are answered here.
     template <typename AfterFrameTick>
     Outcome advanceTo(std::int64_t now, AfterFrameTick&& afterFrameTick) {
-        Outcome outcome = Outcome::None;
-        timers_.runDue(now, [&](TimerId id) {
-            if (id != TimerId::Timer1) {
-                fire(id);
-                return true;
-            }
-            outcome = frameTick();
-            afterFrameTick(static_cast<const Level&>(*this));
-            return outcome == Outcome::None;
-        });
-        return outcome;
+        if (!timers_.dueBy(now)) {
+            return Outcome::None;
+        }
+        using Call = std::remove_reference_t<AfterFrameTick>;
+        return advanceTo(now,
+                         FrameObserver{.call =
+                                           [](const void* f, const Level& level) {
+                                               (*static_cast<Call*>(const_cast<void*>(f)))(level);
+                                           },
+                                       .context = std::addressof(afterFrameTick)});
     }
     Outcome advanceTo(std::int64_t now) {
-        return advanceTo(now, [](const Level&) {});
+        return timers_.dueBy(now) ? advanceTo(now, FrameObserver{}) : Outcome::None;
     }
     std::int64_t nextDue() const { return timers_.nextDue(); }
 
@@ -78,6 +84,13 @@ class Level {
     std::int64_t frameTicks() const { return frameTicks_; }
 
   private:
+    // What is called after each frame tick, if anything. The timers run in level.cpp, beside the
+    // rules they call, whoever watches the ticks.
+    struct FrameObserver {
+        void (*call)(const void* context, const Level& level) = nullptr;
+        const void* context = nullptr;
+    };
+    Outcome advanceTo(std::int64_t now, FrameObserver afterFrameTick);
     void load();
     Outcome frameTick();
     // Every timer but the frame tick.
@@ -89,6 +102,7 @@ class Level {
     RandomSource& random_;
     const LevelWindowView& window_;
     Scene scene_;
+    PlatformReaches reach_;  // the scene's platforms, as the hero's feet meet them
     Scheduler timers_;
     std::int64_t frameTicks_ = 0;
 };

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "level/sword.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "content/picture_names.h"
@@ -16,6 +20,45 @@ bool tipInside(const Line& sword, const Rect& e) {
     return x > e.left && y > e.top && static_cast<double>(e.left) + e.width > x &&
            static_cast<double>(e.top) + e.height > y;
 }
+
+// Every swing takes the same angles, from the first step after kSwingStart to the first beyond
+// kSwingEnd, so the cosines and sines of its tip are worked out once. Another angle (a level
+// state set by hand) is worked out where it is met.
+struct SwingPoint {
+    float angle;
+    double cos;
+    double sin;
+};
+constexpr std::size_t kSwingSteps = 64;
+
+struct SwingPoints {
+    std::array<SwingPoint, kSwingSteps> points{};
+    std::size_t count = 0;
+
+    SwingPoints() {
+        float angle = kSwingStart;
+        while (count < points.size()) {
+            angle = stored(angle + kSwingStep);
+            points[count++] = {angle, std::cos(static_cast<double>(angle)),
+                               std::sin(static_cast<double>(angle))};
+            if (angle > kSwingEnd) {
+                break;
+            }
+        }
+    }
+
+    // The step that reaches this angle, if it is one of a swing's.
+    const SwingPoint* find(float angle) const {
+        const double steps = (static_cast<double>(angle) - kSwingStart) / kSwingStep;
+        if (!(steps >= 0.5 && steps < static_cast<double>(count) + 0.5)) {
+            return nullptr;
+        }
+        const SwingPoint& p = points[static_cast<std::size_t>(steps + 0.5) - 1];
+        return std::bit_cast<std::uint32_t>(p.angle) == std::bit_cast<std::uint32_t>(angle)
+                   ? &p
+                   : nullptr;
+    }
+};
 
 }  // namespace
 
@@ -51,8 +94,12 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
     if (state.swingActive == 1) {
         const float angle = stored(state.swingAngle + kSwingStep);
         state.swingAngle = angle;
-        sword.x1 = stored(std::cos(static_cast<double>(angle)) * kSwingRadius + sword.x2);
-        sword.y1 = stored(std::sin(static_cast<double>(angle)) * kSwingRadius + sword.y2);
+        static const SwingPoints swing;
+        const SwingPoint* p = swing.find(angle);
+        const double cos = p != nullptr ? p->cos : std::cos(static_cast<double>(angle));
+        const double sin = p != nullptr ? p->sin : std::sin(static_cast<double>(angle));
+        sword.x1 = stored(cos * kSwingRadius + sword.x2);
+        sword.y1 = stored(sin * kSwingRadius + sword.y2);
         if (angle > kSwingEnd) {
             state.swingActive = 0;
         }
@@ -69,6 +116,7 @@ void swordStep(Scene& scene, LevelState& state, PictureLoader& pictures) {
 
     // Read again on every tick the tip stays inside, so the name is made once.
     static const std::string dead{kDeadEnemyPicture};
+#pragma GCC unroll 4
     for (int i = 0; i < kEnemyCount; ++i) {
         Image& enemy = scene.blib[static_cast<std::size_t>(i)];
         if (tipInside(sword, enemy.box)) {

@@ -33,21 +33,20 @@ std::int64_t nextOnGrid(std::int64_t start, std::int64_t interval, std::int64_t 
 }  // namespace
 
 Scheduler::Scheduler(std::int64_t openedAt)
-    : openedAt_(openedAt), now_(openedAt), nextDue_(openedAt + kTickMs) {
+    : openedAt_(openedAt), now_(openedAt), commonDue_(openedAt + kTickMs) {
     for (std::size_t i = 0; i < timers_.size(); ++i) {
         Timer& t = timers_[i];
         t.id = static_cast<TimerId>(i);
+        t.common = kTimers[i].intervalMs == 1;
         t.enabled = kTimers[i].enabledAtOpen;
         t.enabledAt = openedAt;
-        t.due = openedAt + (kTimers[i].intervalMs == 1 ? kTickMs : kTimers[i].intervalMs);
-        if (t.due < nextDue_) {
-            nextDue_ = t.due;
-        }
+        t.due = t.common ? commonDue_ : openedAt + kTimers[i].intervalMs;
     }
     ownDue_ = timers_[index(TimerId::Timer2)].due;
     for (const TimerId id : kOwnTimers) {
         ownDue_ = std::min(ownDue_, timers_[index(id)].due);
     }
+    nextDue_ = std::min(commonDue_, ownDue_);
 }
 
 void Scheduler::setEnabled(TimerId id, bool on) {
@@ -58,16 +57,13 @@ void Scheduler::setEnabled(TimerId id, bool on) {
     t.enabled = on;
 }
 
+std::int64_t Scheduler::commonAfter(std::int64_t after) const {
+    return nextOnGrid(openedAt_, kTickMs, after);
+}
+
 void Scheduler::reschedule(std::int64_t now) {
-    // The common tick is worked out once for all its timers, and mostly is just the next one.
-    const std::int64_t common = timers_[index(TimerId::Timer1)].due;
-    std::int64_t nextCommon = common;
-    if (common <= now) {
-        nextCommon =
-            now < common + kTickMs ? common + kTickMs : nextOnGrid(openedAt_, kTickMs, now);
-    }
-    for (const TimerId id : kCommonTimers) {
-        timers_[index(id)].due = nextCommon;
+    if (commonDue_ <= now) {
+        commonDue_ = now < commonDue_ + kTickMs ? commonDue_ + kTickMs : commonAfter(now);
     }
     // The others fall due a few times a second: most ticks leave them alone.
     if (ownDue_ <= now) {
@@ -83,7 +79,7 @@ void Scheduler::reschedule(std::int64_t now) {
             }
         }
     }
-    nextDue_ = std::min(nextCommon, ownDue_);
+    nextDue_ = std::min(commonDue_, ownDue_);
 }
 
 }  // namespace dovavu

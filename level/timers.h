@@ -45,6 +45,12 @@ class Scheduler {
     // The earliest time at which some timer is due, enabled or not.
     std::int64_t nextDue() const { return nextDue_; }
 
+    // Whether any timer is due by now, as runDue(now) would find: it takes now as the time.
+    bool dueBy(std::int64_t now) {
+        now_ = now;
+        return now >= nextDue_;
+    }
+
     // Fires, in the fixed order, every enabled timer due at or before now, each at most once:
     // a timer that comes late fires once, not in a burst. fire(id) returns false to stop at once
     // (the window has been closed).
@@ -65,12 +71,16 @@ class Scheduler {
                 !fired(TimerId::blibright) || !fired(TimerId::blibjump)) {
                 return;
             }
-        } else {
-            for (Timer& t : timers_) {
-                if (t.due <= now && t.enabled && t.enabledAt < now) {
-                    if (!fire(t.id)) {
-                        return;
-                    }
+            // Mostly just the next tick; the others stay where they are.
+            commonDue_ = now < commonDue_ + kTickMs ? commonDue_ + kTickMs : commonAfter(now);
+            nextDue_ = commonDue_ < ownDue_ ? commonDue_ : ownDue_;
+            return;
+        }
+        for (Timer& t : timers_) {
+            const std::int64_t due = t.common ? commonDue_ : t.due;
+            if (due <= now && t.enabled && t.enabledAt < now) {
+                if (!fire(t.id)) {
+                    return;
                 }
             }
         }
@@ -80,18 +90,21 @@ class Scheduler {
   private:
     struct Timer {
         TimerId id = TimerId::Timer1;
+        bool common = false;  // on the common tick: its due time is commonDue_
         bool enabled = false;
         std::int64_t enabledAt = 0;
-        // When the timer is next due: the common tick's time for the interval-1 timers.
-        std::int64_t due = 0;
+        std::int64_t due = 0;  // when a timer with an interval of its own is next due
     };
     static std::size_t index(TimerId id) { return static_cast<std::size_t>(id); }
+    // The first common tick after 'after'.
+    std::int64_t commonAfter(std::int64_t after) const;
     void reschedule(std::int64_t now);
 
     std::int64_t openedAt_;
     std::int64_t now_;
     std::int64_t nextDue_;
-    std::int64_t ownDue_;  // the earliest due time of the timers with intervals of their own
+    std::int64_t commonDue_;  // the common tick's next time, shared by its timers
+    std::int64_t ownDue_;     // the earliest due time of the timers with intervals of their own
     std::array<Timer, kTimerCount> timers_{};
 };
 

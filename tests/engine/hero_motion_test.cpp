@@ -314,6 +314,33 @@ INSTANTIATE_TEST_SUITE_P(LevelsOneToFive, Shape7Carries,
                                            Carry{5, 3, -20, 0, -20}),
                          ByName());
 
+// An open level works the platforms' reach out once and renews only shape7's as it moves. Walking
+// right along shape7 until it falls off, the hero meets the same edges as with the reach worked out
+// afresh at every tick.
+TEST_P(Shape7Carries, TheKeptReachFollowsThePlatform) {
+    const Carry c = GetParam();
+    Rules kept(c.level);
+    Rules fresh(c.level);
+    const Rect s7 = levelDesign(c.level).platform(Platform::shape7);
+    for (Rules* f : {&kept, &fresh}) {
+        f->hero() = {s7.left + 300, s7.top - kHeroH, 1080, kHeroH};
+        f->state.airborne = 0;
+        f->state.verticalSpeed = 0;
+        f->keyDown(kKeyRight);
+    }
+    PlatformReaches reach = platformReaches(kept.scene);
+    int fellAt = 0;
+    for (int k = 1; k <= 400 && fellAt == 0; ++k) {
+        moveHero(kept.scene, kept.state, kept.design, reach);
+        moveHero(fresh.scene, fresh.state, fresh.design);
+        ASSERT_EQ(kept.scene, fresh.scene) << "tick " << k;
+        ASSERT_EQ(kept.state.airborne, fresh.state.airborne) << "tick " << k;
+        ASSERT_EQ(kept.state.verticalSpeed, fresh.state.verticalSpeed) << "tick " << k;
+        fellAt = fresh.state.airborne == 1 ? k : 0;
+    }
+    EXPECT_GT(fellAt, 3) << "the hero walks off shape7 after a few carried ticks";
+}
+
 // Level 1: +10 walking and -20 carried make -10 to the right, -30 to the left.
 TEST(Shape7, WalkingOnTheLevelOnePlatform) {
     for (const auto& [key, perTick] : {std::pair{kKeyRight, -10.0F}, std::pair{kKeyLeft, -30.0F}}) {

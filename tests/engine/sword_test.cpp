@@ -41,10 +41,10 @@ TEST(Sword, ASwingTurnsOnceAroundTheGripInSixtyFourTicks) {
         ASSERT_EQ(f.state.swingActive, k < 64 ? 1 : 0) << "tick " << k;
         ASSERT_EQ(s.x2, rest.x2);
         ASSERT_EQ(s.y2, rest.y2);
-        EXPECT_NEAR(s.x1, rest.x2 + 1000 * std::cos(static_cast<double>(angle)), 0.01)
-            << "tick " << k;
-        EXPECT_NEAR(s.y1, rest.y2 + 1000 * std::sin(static_cast<double>(angle)), 0.01)
-            << "tick " << k;
+        // Exactly on the twip its angle gives, at every step of the path.
+        const double a = angle;
+        EXPECT_EQ(s.x1, static_cast<float>(std::cos(a) * 1000 + rest.x2)) << "tick " << k;
+        EXPECT_EQ(s.y1, static_cast<float>(std::sin(a) * 1000 + rest.y2)) << "tick " << k;
         if (k == 1) {  // starts up and to the right of the grip, turning clockwise
             EXPECT_GT(s.x1, s.x2);
             EXPECT_LT(s.y1, s.y2);
