@@ -2,10 +2,10 @@
 #include "level/sword.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "content/picture_names.h"
@@ -47,6 +47,13 @@ struct SwingPoints {
         }
     }
 
+    // The same angle to the bit (std::bit_cast, which the browser's library lacks).
+    static std::uint32_t bits(float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    }
+
     // The step that reaches this angle, if it is one of a swing's.
     const SwingPoint* find(float angle) const {
         const double steps = (static_cast<double>(angle) - kSwingStart) / kSwingStep;
@@ -54,9 +61,7 @@ struct SwingPoints {
             return nullptr;
         }
         const SwingPoint& p = points[static_cast<std::size_t>(steps + 0.5) - 1];
-        return std::bit_cast<std::uint32_t>(p.angle) == std::bit_cast<std::uint32_t>(angle)
-                   ? &p
-                   : nullptr;
+        return bits(p.angle) == bits(angle) ? &p : nullptr;
     }
 };
 
