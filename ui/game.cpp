@@ -37,8 +37,8 @@ Game::Game(GameOptions options)
                        std::fprintf(stderr, "dovavu: %s\n", message.c_str());
                        std::fflush(stderr);
                    }}),
-      sources_({.level = [this](const ScriptEvent& event) { input(event); },
-                .buttons = pressButtonKey}),
+      sources_(
+          {.level = [this](const ScriptEvent& event) { input(event); }, .buttons = pressButtonKey}),
       trace_(options.trace),
       replay_(options.replay),
       replayMessageMs_(options.replayMessageMs) {

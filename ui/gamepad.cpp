@@ -79,7 +79,9 @@ struct Gamepads::Pad {
     SDL_JoystickID id = -1;
     double x = 0;
     double y = 0;
-    ~Pad() { SDL_GameControllerClose(controller); }
+    ~Pad() {
+        SDL_GameControllerClose(controller);
+    }
 #endif
 };
 
