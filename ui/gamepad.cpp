@@ -17,6 +17,7 @@
 
 #if DOVAVU_HAVE_SDL
 #include <SDL.h>
+#include <dlfcn.h>
 #endif
 
 namespace dovavu {
@@ -27,18 +28,79 @@ namespace {
 constexpr int kLookForPadsMs = 1000;
 
 #if DOVAVU_HAVE_SDL
+// SDL's library and the dozens it links (sound, video, ...) are loaded only once the title
+// window is on the screen: linked, they would be loaded before the game's first window, a
+// start-up longer by several milliseconds.
+#define DOVAVU_SDL_CALLS(X)           \
+    X(SDL_SetHint)                    \
+    X(SDL_InitSubSystem)              \
+    X(SDL_QuitSubSystem)              \
+    X(SDL_GetError)                   \
+    X(SDL_PollEvent)                  \
+    X(SDL_GameControllerOpen)         \
+    X(SDL_GameControllerClose)        \
+    X(SDL_GameControllerGetJoystick)  \
+    X(SDL_GameControllerNameForIndex) \
+    X(SDL_IsGameController)           \
+    X(SDL_JoystickInstanceID)         \
+    X(SDL_JoystickNameForIndex)       \
+    X(SDL_JoystickGetDeviceGUID)      \
+    X(SDL_JoystickGetGUIDString)      \
+    X(SDL_NumJoysticks)
+
+struct Sdl {
+#define DOVAVU_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    DOVAVU_SDL_CALLS(DOVAVU_SDL_POINTER)
+#undef DOVAVU_SDL_POINTER
+};
+
+// The library is never unloaded: SDL may leave work behind it that runs at exit.
+const Sdl* loadSdl() {
+    static const std::optional<Sdl> sdl = []() -> std::optional<Sdl> {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::fprintf(stderr, "dovavu: game controllers cannot be used: %s\n", dlerror());
+            std::fflush(stderr);
+            return std::nullopt;
+        }
+        Sdl calls;
+        bool found = true;
+#define DOVAVU_SDL_LOOK_UP(name)                                             \
+    calls.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    found = found && calls.name != nullptr;
+        DOVAVU_SDL_CALLS(DOVAVU_SDL_LOOK_UP)
+#undef DOVAVU_SDL_LOOK_UP
+        if (!found) {
+            std::fprintf(stderr, "dovavu: game controllers cannot be used: SDL 2 is too old\n");
+            std::fflush(stderr);
+            return std::nullopt;
+        }
+        return calls;
+    }();
+    return sdl ? &*sdl : nullptr;
+}
+
 // SDL is asked for the controller subsystem only: no window, no video, and none of its signal
 // handlers (the game ends on SIGINT and SIGTERM its own way). Which window is active is Qt's to
 // say, so SDL passes on every controller event.
-bool startSdl() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "dovavu: game controllers cannot be used: %s\n", SDL_GetError());
-        std::fflush(stderr);
-        return false;
+const Sdl* startSdl() {
+    const Sdl* sdl = loadSdl();
+    if (sdl == nullptr) {
+        return nullptr;
     }
-    return true;
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "dovavu: game controllers cannot be used: %s\n", sdl->SDL_GetError());
+        std::fflush(stderr);
+        return nullptr;
+    }
+    return sdl;
+}
+
+// Once SDL has started.
+const Sdl& sdl() {
+    return *loadSdl();
 }
 
 std::optional<PadControl> control(Uint8 button) {
@@ -80,14 +142,14 @@ struct Gamepads::Pad {
     double x = 0;
     double y = 0;
     ~Pad() {
-        SDL_GameControllerClose(controller);
+        sdl().SDL_GameControllerClose(controller);
     }
 #endif
 };
 
 Gamepads::Gamepads(InputSources& sources) : sources_(sources) {
 #if DOVAVU_HAVE_SDL
-    started_ = startSdl();
+    started_ = startSdl() != nullptr;
     if (!started_) {
         return;
     }
@@ -110,7 +172,7 @@ Gamepads::~Gamepads() {
     pads_.clear();
 #if DOVAVU_HAVE_SDL
     if (started_) {
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 #endif
 }
@@ -138,22 +200,26 @@ PadTarget Gamepads::target() {
 // own event loop reads the controllers meanwhile.
 void Gamepads::poll() {
 #if DOVAVU_HAVE_SDL
+    if (!started_) {
+        return;
+    }
     const auto find = [this](SDL_JoystickID id) {
         return std::find_if(pads_.begin(), pads_.end(),
                             [id](const std::unique_ptr<Pad>& pad) { return pad->id == id; });
     };
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (sdl().SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_CONTROLLERDEVICEADDED: {
-                SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
+                SDL_GameController* controller = sdl().SDL_GameControllerOpen(event.cdevice.which);
                 if (controller == nullptr) {
                     break;
                 }
                 const SDL_JoystickID id =
-                    SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+                    sdl().SDL_JoystickInstanceID(sdl().SDL_GameControllerGetJoystick(controller));
                 if (find(id) != pads_.end()) {
-                    SDL_GameControllerClose(controller);  // open already: SDL counts the opens
+                    sdl().SDL_GameControllerClose(
+                        controller);  // open already: SDL counts the opens
                     break;
                 }
                 auto pad = std::make_unique<Pad>();
@@ -234,23 +300,23 @@ void pressButtonKey(ButtonAction action) {
 
 int listGamepads() {
 #if DOVAVU_HAVE_SDL
-    if (!startSdl()) {
+    if (startSdl() == nullptr) {
         return 1;
     }
-    const int count = SDL_NumJoysticks();
+    const int count = sdl().SDL_NumJoysticks();
     if (count <= 0) {
         std::printf("No game controller is plugged in.\n");
     }
     for (int i = 0; i < count; ++i) {
         char guid[33];
-        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
-        const char* name = SDL_IsGameController(i) ? SDL_GameControllerNameForIndex(i)
-                                                   : SDL_JoystickNameForIndex(i);
+        sdl().SDL_JoystickGetGUIDString(sdl().SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+        const char* name = sdl().SDL_IsGameController(i) ? sdl().SDL_GameControllerNameForIndex(i)
+                                                         : sdl().SDL_JoystickNameForIndex(i);
         std::printf("%s\t%s\t%s\n", name != nullptr ? name : "(no name)",
-                    SDL_IsGameController(i) ? "mapped" : "not mapped", guid);
+                    sdl().SDL_IsGameController(i) ? "mapped" : "not mapped", guid);
     }
     std::fflush(stdout);
-    SDL_Quit();
+    sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return std::ferror(stdout) != 0 ? code(ExitStatus::HelpNotWritten) : code(ExitStatus::Ok);
 #else
     std::printf("This build of the game has no game controller support.\n");
