@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <memory>
 
@@ -190,6 +191,7 @@ class GamepadTest : public QObject {
     void inputWhileAnotherWindowIsActive();
     void noControllerAtAll();
     void aRecordingWithAControllerReplays();
+    void listsTheControllers();
 };
 
 void GamepadTest::initTestCase() {
@@ -492,6 +494,35 @@ void GamepadTest::aRecordingWithAControllerReplays() {
         {.workingDir = QStringLiteral(DOVAVU_ASSETS_DIR), .env = env, .timeoutMs = 60000});
     QCOMPARE(sim.exitCode, 0);
     QCOMPARE(sim.out, windows);
+}
+
+// dovavu --gamepads: each controller's name, whether SDL maps it, its GUID.
+void GamepadTest::listsTheControllers() {
+    const auto listed = [] {
+        QTemporaryFile out;
+        if (!out.open()) {
+            return QByteArray("no file");
+        }
+        std::fflush(stdout);
+        const int saved = ::dup(STDOUT_FILENO);
+        ::dup2(out.handle(), STDOUT_FILENO);
+        const int status = listGamepads();
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+        out.seek(0);
+        return QByteArray::number(status) + ' ' + out.readAll();
+    };
+    QCOMPARE(listed(), QByteArray("0 No game controller is plugged in.\n"));
+    // SDL started as the game has it, so that the test's controller can be plugged in.
+    PadGame f;
+    QVERIFY(f.padsStarted());
+    VirtualPad pad;
+    const QList<QByteArray> fields = listed().chopped(1).split('\t');
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields[0], QByteArray("0 Dovavu test pad"));
+    QCOMPARE(fields[1], QByteArray("mapped"));
+    QCOMPARE(fields[2].size(), 32);  // the GUID, in hexadecimal
 }
 
 }  // namespace dovavu::test
