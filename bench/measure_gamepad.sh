@@ -10,6 +10,8 @@
 # bench/libvirtual_pad_preload.so. It reports:
 #   - context switches a second, all threads, of the game idle on its title window for 10 s,
 #     without a controller and with one plugged in (and of OTHER_GAME without, if given);
+#   - with OTHER_GAME, the time from exec to the title window painted of both, a run of each in
+#     turn (STARTUP_RUNS, default 60, of each), as medians: SDL is started after that paint;
 #   - a play with the controller (A twice on the title window, the d-pad and the stick, a jump,
 #     a swing, a thrust, Back for the key and A for the box): the time from each press to its
 #     line in the recording, the recording, and whether dovavu-sim and dovavu --replay give the
@@ -85,6 +87,28 @@ echo "no controller:              $(idle "$game")"
 echo "a controller plugged in:    $(idle env LD_PRELOAD="$preload" DOVAVU_PAD_STEPS="$work/still.txt" "$game")"
 if [[ -n $other ]]; then
     echo "$other, no controller: $(idle "$other")"
+fi
+
+if [[ -n $other ]]; then
+    echo "== exec to title window painted, runs in turn, median of ${STARTUP_RUNS:-60} each =="
+    : >"$work/this.ms"
+    : >"$work/other.ms"
+    start_ms() {
+        local t0 t1
+        t0=$(date +%s%N)
+        DOVAVU_EXIT_AFTER_FIRST_PAINT=1 timeout 10 "$1" >/dev/null 2>&1 || true
+        t1=$(date +%s%N)
+        echo $(((t1 - t0) / 1000)) >>"$2"
+    }
+    for _ in $(seq "${STARTUP_RUNS:-60}"); do
+        start_ms "$game" "$work/this.ms"
+        start_ms "$other" "$work/other.ms"
+    done
+    median() { sort -n "$1" | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'; }
+    this_ms=$(median "$work/this.ms")
+    other_ms=$(median "$work/other.ms")
+    echo "this game: $this_ms ms; $other: $other_ms ms"
+    awk -v t="$this_ms" -v o="$other_ms" 'BEGIN { printf "ratio: %.3f\n", t / o }'
 fi
 
 echo "== a play with the controller =="
