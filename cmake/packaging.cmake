@@ -140,8 +140,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The title window's story is set in Comic Neue; Qt finds no such dependency by itself.
+# The title window's story is set in Comic Neue; Qt finds no such dependency by itself. Nor is
+# SDL 2 found: the game loads it at run time, for game controllers.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-comic-neue)
+if(DOVAVU_HAVE_SDL)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
+endif()
 # Qt's Wayland platform, so that the game opens its windows natively on a Wayland desktop
 # instead of through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
@@ -164,6 +168,14 @@ set(CPACK_PACKAGE_RELOCATABLE OFF)
 # owners of the shared folders the package puts files in but does not own: hicolor-icon-theme
 # the icon folders, filesystem (always installed, but said) the manual's man6 and the others.
 set(CPACK_RPM_PACKAGE_REQUIRES "font(comicneue), hicolor-icon-theme, filesystem")
+# SDL 2's library, by the name rpmbuild would give it had the game linked it.
+if(DOVAVU_HAVE_SDL)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    string(APPEND CPACK_RPM_PACKAGE_REQUIRES ", libSDL2-2.0.so.0()(64bit)")
+  else()
+    string(APPEND CPACK_RPM_PACKAGE_REQUIRES ", libSDL2-2.0.so.0")
+  endif()
+endif()
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${DOVAVU_MAINTAINER}")
 # Folders the distribution's own packages own: the package only puts files in them.
 set(usr_share /usr/${CMAKE_INSTALL_DATADIR})

@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 need_packages cmake g++ make qt6-base-dev qt6-svg-dev dpkg-dev lintian devscripts rpm \
-    rpmlint reuse
+    rpmlint reuse pkg-config libsdl2-dev
 
 build="$dovavu_root/build-packages"
 jobs=${DOVAVU_JOBS:-$(dovavu_jobs)}  # DOVAVU_JOBS=6 on a shared machine

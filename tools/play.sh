@@ -18,7 +18,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     exit 1
 fi
 
-need_packages cmake g++ make qt6-base-dev qt6-wayland fonts-comic-neue pkg-config libxcb1-dev
+need_packages cmake g++ make qt6-base-dev qt6-wayland fonts-comic-neue pkg-config libxcb1-dev \
+    libsdl2-dev
 
 build="$dovavu_root/build"
 cmake -S "$dovavu_root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 need_packages cmake g++ make qt6-base-dev qt6-wayland qt6-svg-dev fonts-comic-neue libgtest-dev \
     libgmock-dev libbenchmark-dev desktop-file-utils appstream xvfb openbox xfwm4 fluxbox icewm twm \
     xdotool x11-utils x11-xkb-utils wmctrl pkg-config libxcb1-dev libxcb-xtest0-dev mutter weston \
-    xwayland dbus reuse $(web_packages)
+    xwayland dbus reuse libsdl2-dev $(web_packages)
 
 build="$dovavu_root/build-test"
 cmake -S "$dovavu_root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DDOVAVU_SANITIZE=ON \

@@ -10,6 +10,7 @@
 
 #include "replay/program_edge.h"
 #include "ui/captions.h"
+#include "ui/gamepad.h"
 #include "ui/message_box.h"
 
 namespace dovavu {
@@ -30,6 +31,8 @@ Game::Game(GameOptions options)
               {.clock = [this] { return clock_(); },
                .measureFrame = [this] { return openFrame(); },
                .stepped = [this] { refreshLevels(); }}),
+      sources_(
+          {.level = [this](const ScriptEvent& event) { input(event); }, .buttons = pressButtonKey}),
       trace_(options.trace),
       replay_(options.replay),
       replayMessageMs_(options.replayMessageMs) {
@@ -95,6 +98,16 @@ std::vector<QWidget*> Game::windows() const {
 
 void Game::start() {
     title_->show();
+    // SDL starts once the title window is on the screen, so as not to hold up its first paint.
+    if (replay_ == nullptr) {
+        connect(title_.get(), &TitleWindow::firstPainted, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!pads_ && !over()) {
+                    pads_ = std::make_unique<Gamepads>(sources_);
+                }
+            });
+        });
+    }
     driver_.begin();
     if (replay_ != nullptr) {
         // In the first step, where a reading that fails is caught.
@@ -279,9 +292,8 @@ void Game::levelOpened(int n, const Level& level) {
         level, [this](const Picture& which) { return picture(which); },
         [this](const Picture& which) { return densePicture(which); },
         LevelWindow::Handlers{
-            .keyDown =
-                [this](int code) { input({.kind = ScriptEvent::Kind::Down, .value = code}); },
-            .keyUp = [this](int code) { input({.kind = ScriptEvent::Kind::Up, .value = code}); },
+            .keyDown = [this](int code) { sources_.keyDown(code); },
+            .keyUp = [this](int code) { sources_.keyUp(code); },
             .keyPress =
                 [this](int code) { input({.kind = ScriptEvent::Kind::Press, .value = code}); },
             .closedByUser = [this] { endNow(ExitStatus::Ok); },

@@ -18,6 +18,7 @@
 
 #include "level/random_source.h"
 #include "pictures/picture_files.h"
+#include "play/input_sources.h"
 #include "play/play_driver.h"
 #include "replay/exit_status.h"
 #include "replay/recorder.h"
@@ -32,6 +33,8 @@
 class QMessageBox;
 
 namespace dovavu {
+
+class Gamepads;
 
 struct GameOptions {
     // Milliseconds on a steady clock; without one, the real time since the game began.
@@ -88,6 +91,9 @@ class Game final : public QObject, private WindowHost {
     bool levelTimerArmed() const { return timer_.isActive(); }
     // The program has ended or is ending: nothing of the game runs any more.
     bool over() const { return driver_.stopped(); }
+    // The game controllers, once the title window has been painted; null before, and in a
+    // replay.
+    Gamepads* gamepads() const { return pads_.get(); }
 
   private:
     // The game's windows as the flow asks for them.
@@ -128,6 +134,8 @@ class Game final : public QObject, private WindowHost {
     std::array<std::unique_ptr<LevelWindow>, kLevelCount> levels_;
     std::unique_ptr<WindowWatch> watch_;
     QPointer<QMessageBox> box_;  // the message box that is open, if any
+    InputSources sources_;       // the keyboard's arrows and the controllers
+    std::unique_ptr<Gamepads> pads_;
 
     FlowTrace* trace_;
 

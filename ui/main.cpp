@@ -23,6 +23,7 @@
 #include "replay/script_input.h"
 #include "replay/trace.h"
 #include "ui/game.h"
+#include "ui/gamepad.h"
 
 namespace {
 
@@ -95,6 +96,10 @@ struct Parser {
                              QStringLiteral("Write to FILE (- for standard output) the JSON Lines "
                                             "trace dovavu-sim writes for the same play."),
                              QStringLiteral("FILE")};
+    QCommandLineOption gamepads{QStringLiteral("gamepads"),
+                                QStringLiteral("List the game controllers plugged in (name, "
+                                               "whether SDL has a mapping for it, GUID) and "
+                                               "exit.")};
 
     explicit Parser(bool showQtOptions) {
         // Qt's options start with a single dash, so every option is a word, never a cluster.
@@ -102,7 +107,7 @@ struct Parser {
         parser.setApplicationDescription(QStringLiteral(
             "Dovavu! - steer the hero across six levels past the blibs to the key.\n"
             "Keys: left and right arrows walk, v jumps, c swings the sword, x thrusts it."));
-        parser.addOptions({help, helpAll, version, record, replay, trace});
+        parser.addOptions({help, helpAll, version, record, replay, trace, gamepads});
         for (const QtOption& qt : kQtOptions) {
             QCommandLineOption option(QString::fromLatin1(qt.name),
                                       QString::fromLatin1(qt.description),
@@ -146,6 +151,9 @@ std::optional<ExitStatus> readCommandLine(int argc, char* argv[], bool& platform
     }
     if (cl.parser.isSet(cl.version)) {
         return dovavu::answer(std::string(kProgram) + " " DOVAVU_VERSION "\n");
+    }
+    if (cl.parser.isSet(cl.gamepads)) {
+        return static_cast<ExitStatus>(dovavu::listGamepads());
     }
     if (const QStringList extra = cl.parser.positionalArguments(); !extra.isEmpty()) {
         dovavu::say("unexpected argument '" + extra.first().toStdString() + "'.");
