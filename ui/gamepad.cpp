@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "level/timers.h"
 #include "replay/exit_status.h"
+#include "replay/program_edge.h"
 #include "ui/level_window.h"
 #include "ui/title_window.h"
 
@@ -59,8 +61,7 @@ const Sdl* loadSdl() {
     static const std::optional<Sdl> sdl = []() -> std::optional<Sdl> {
         void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
-            std::fprintf(stderr, "dovavu: game controllers cannot be used: %s\n", dlerror());
-            std::fflush(stderr);
+            say(std::string("game controllers cannot be used: ") + dlerror());
             return std::nullopt;
         }
         Sdl calls;
@@ -71,8 +72,7 @@ const Sdl* loadSdl() {
         DOVAVU_SDL_CALLS(DOVAVU_SDL_LOOK_UP)
 #undef DOVAVU_SDL_LOOK_UP
         if (!found) {
-            std::fprintf(stderr, "dovavu: game controllers cannot be used: SDL 2 is too old\n");
-            std::fflush(stderr);
+            say("game controllers cannot be used: SDL 2 is too old");
             return std::nullopt;
         }
         return calls;
@@ -91,8 +91,7 @@ const Sdl* startSdl() {
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     sdl->SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (sdl->SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "dovavu: game controllers cannot be used: %s\n", sdl->SDL_GetError());
-        std::fflush(stderr);
+        say(std::string("game controllers cannot be used: ") + sdl->SDL_GetError());
         return nullptr;
     }
     return sdl;
