@@ -179,6 +179,56 @@ char* real(char* p, float v, RememberedNumber& slot) {
     return keep(slot, bits, p, real(p, v));
 }
 
+// The bytes of some values, one after the other, to compare with a run's.
+template <typename... T>
+std::array<unsigned char, (sizeof(T) + ...)> keyOf(const T&... values) {
+    std::array<unsigned char, (sizeof(T) + ...)> key;
+    unsigned char* at = key.data();
+    ((std::memcpy(at, &values, sizeof values), at += sizeof values), ...);
+    return key;
+}
+
+// A run's text as the line before had it, if its values are the same, or written afresh by
+// format(p, the run's numbers) and kept.
+template <typename Run, typename Format>
+char* run(char* p, Run& r, const std::array<unsigned char, Run::kKeyBytes>& key, Format format) {
+    if (r.size != 0 && std::memcmp(r.key, key.data(), Run::kKeyBytes) == 0) {
+        std::memcpy(p, r.text, Run::kTextRoom);  // the room reserved takes it whole
+        return p + r.size;
+    }
+    char* const end = format(p, r.numbers.data());
+    const auto size = static_cast<std::size_t>(end - p);
+    // A text longer than the room (reals far from the usual) is written afresh each time.
+    r.size = static_cast<std::uint16_t>(size <= Run::kTextRoom ? size : 0);
+    std::memcpy(r.key, key.data(), Run::kKeyBytes);
+    std::memcpy(r.text, p, Run::kTextRoom);
+    return end;
+}
+
+// The time steps 10 and the tick 1 from one frame line to the next: the step is carried into
+// the last line's digits, cheaper than writing the number afresh.
+char* count(char* p, std::int64_t v, RememberedCount& c) {
+    const std::uint64_t step = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(c.value);
+    const std::size_t place = step == 1 ? 1 : step == 10 ? 2 : 0;  // from the right
+    if (place != 0 && c.value >= 0 && c.size >= place) {
+        char* d = c.text + c.size - place;
+        while (*d == '9' && d > c.text) {
+            *d-- = '0';
+        }
+        if (*d != '9') {  // else one more digit: written afresh below
+            ++*d;
+            c.value = v;
+            std::memcpy(p, c.text, sizeof c.text);
+            return p + c.size;
+        }
+    }
+    char* const end = integer(p, v);
+    c.value = v;
+    c.size = static_cast<std::uint8_t>(end - p);
+    std::memcpy(c.text, p, sizeof c.text);
+    return end;
+}
+
 // The room a string takes at worst: every byte as \u00NN, and the quotes.
 std::size_t stringRoom(std::string_view s) {
     return 6 * s.size() + 2;
@@ -302,90 +352,114 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
         picture_ = picture;
         pictureText_.clear();
         appendString(pictureText_, picture);
+        ++pictureNumber_;
     }
     char* p = reserve(kFrameRoom + pictureText_.size());
-    // Every number but the time and the tick in its own slot, in the line's order.
-    RememberedNumber* slot = remembered_.data();
-    const auto rect = [&slot](char* p, const Rect& r) {
+    const auto rect = [](char* p, const Rect& r, RememberedNumber* slot) {
         *p++ = '[';
-        p = real(p, r.left, *slot++);
+        p = real(p, r.left, slot[0]);
         *p++ = ',';
-        p = real(p, r.top, *slot++);
+        p = real(p, r.top, slot[1]);
         *p++ = ',';
-        p = real(p, r.width, *slot++);
+        p = real(p, r.width, slot[2]);
         *p++ = ',';
-        p = real(p, r.height, *slot++);
-        return p;
+        return real(p, r.height, slot[3]);
     };
     p = put(p, "{\"t\":");
-    p = integer(p, t);
-    p = put(p, ",\"level\":");
-    p = integer(p, levelNumber, *slot++);
-    p = put(p, ",\"tick\":");
-    p = integer(p, tick);
-    p = put(p, ",\"hero\":");
-    p = rect(p, scene.image1.box);
-    p = put(p, "],\"picture\":");
-    p = put(p, pictureText_);
-    p = put(p, ",\"airborne\":");
-    p = integer(p, state.airborne, *slot++);
-    p = put(p, ",\"verticalSpeed\":");
-    p = integer(p, state.verticalSpeed, *slot++);
-    p = put(p, ",\"walkDirection\":");
-    p = integer(p, state.walkDirection, *slot++);
-    p = put(p, ",\"walkFrame\":");
-    p = integer(p, state.walkFrame, *slot++);
-    p = put(p, ",\"rightHeld\":");
-    p = integer(p, state.rightHeld, *slot++);
-    p = put(p, ",\"leftHeld\":");
-    p = integer(p, state.leftHeld, *slot++);
-    p = put(p, ",\"sword\":[");
-    p = real(p, scene.sword.x1, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.y1, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.x2, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.y2, *slot++);
-    p = put(p, "],\"swingActive\":");
-    p = integer(p, state.swingActive, *slot++);
-    p = put(p, ",\"swingAngle\":");
-    p = real(p, state.swingAngle, *slot++);
-    p = put(p, ",\"thrustActive\":");
-    p = integer(p, state.thrustActive, *slot++);
-    p = put(p, ",\"thrustStep\":");
-    p = integer(p, state.thrustStep, *slot++);
-    p = put(p, ",\"enemies\":[");
+    p = count(p, t, time_);
+    p = run(p, level_, keyOf(levelNumber), [levelNumber](char* p, RememberedNumber* slot) {
+        p = put(p, ",\"level\":");
+        p = integer(p, levelNumber, slot[0]);
+        return put(p, ",\"tick\":");
+    });
+    p = count(p, tick, tick_);
+    const Rect& hero = scene.image1.box;
+    p = run(p, hero_, keyOf(hero, pictureNumber_), [&](char* p, RememberedNumber* slot) {
+        p = put(p, ",\"hero\":");
+        p = rect(p, hero, slot);
+        p = put(p, "],\"picture\":");
+        return put(p, pictureText_);
+    });
+    p = run(p, heroState_,
+            keyOf(state.airborne, state.verticalSpeed, state.walkDirection, state.walkFrame,
+                  state.rightHeld, state.leftHeld),
+            [&state](char* p, RememberedNumber* slot) {
+                p = put(p, ",\"airborne\":");
+                p = integer(p, state.airborne, slot[0]);
+                p = put(p, ",\"verticalSpeed\":");
+                p = integer(p, state.verticalSpeed, slot[1]);
+                p = put(p, ",\"walkDirection\":");
+                p = integer(p, state.walkDirection, slot[2]);
+                p = put(p, ",\"walkFrame\":");
+                p = integer(p, state.walkFrame, slot[3]);
+                p = put(p, ",\"rightHeld\":");
+                p = integer(p, state.rightHeld, slot[4]);
+                p = put(p, ",\"leftHeld\":");
+                return integer(p, state.leftHeld, slot[5]);
+            });
+    const Line& sword = scene.sword;
+    p = run(p, sword_,
+            keyOf(sword, state.swingActive, state.swingAngle, state.thrustActive, state.thrustStep),
+            [&](char* p, RememberedNumber* slot) {
+                p = put(p, ",\"sword\":[");
+                p = real(p, sword.x1, slot[0]);
+                *p++ = ',';
+                p = real(p, sword.y1, slot[1]);
+                *p++ = ',';
+                p = real(p, sword.x2, slot[2]);
+                *p++ = ',';
+                p = real(p, sword.y2, slot[3]);
+                p = put(p, "],\"swingActive\":");
+                p = integer(p, state.swingActive, slot[4]);
+                p = put(p, ",\"swingAngle\":");
+                p = real(p, state.swingAngle, slot[5]);
+                p = put(p, ",\"thrustActive\":");
+                p = integer(p, state.thrustActive, slot[6]);
+                p = put(p, ",\"thrustStep\":");
+                return integer(p, state.thrustStep, slot[7]);
+            });
     for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
-        if (i > 0) {
+        const Rect& box = scene.blib[i].box;
+        const std::int16_t dead = state.enemyDead[i];
+        p = run(p, enemies_[i], keyOf(box, dead), [&](char* p, RememberedNumber* slot) {
+            p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
+            p = rect(p, box, slot);
             *p++ = ',';
-        }
-        p = rect(p, scene.blib[i].box);
-        *p++ = ',';
-        p = integer(p, state.enemyDead[i], *slot++);
-        *p++ = ']';
+            p = integer(p, dead, slot[4]);
+            *p++ = ']';
+            return p;
+        });
     }
-    p = put(p, "],\"enemyJumpSpeed\":");
-    p = integer(p, state.enemyJumpSpeed, *slot++);
-    p = put(p, ",\"key\":[");
-    p = real(p, scene.key.box.left, *slot++);
-    *p++ = ',';
-    p = real(p, scene.key.box.top, *slot++);
+    const Rect& key = scene.key.box;
     const Rect& shape7 = scene.platform(Platform::shape7);
-    p = put(p, "],\"shape7\":[");
-    p = real(p, shape7.left, *slot++);
-    *p++ = ',';
-    p = real(p, shape7.top, *slot++);
+    p = run(p, keyAndShape7_,
+            keyOf(state.enemyJumpSpeed, key.left, key.top, shape7.left, shape7.top),
+            [&](char* p, RememberedNumber* slot) {
+                p = put(p, "],\"enemyJumpSpeed\":");
+                p = integer(p, state.enemyJumpSpeed, slot[0]);
+                p = put(p, ",\"key\":[");
+                p = real(p, key.left, slot[1]);
+                *p++ = ',';
+                p = real(p, key.top, slot[2]);
+                p = put(p, "],\"shape7\":[");
+                p = real(p, shape7.left, slot[3]);
+                *p++ = ',';
+                return real(p, shape7.top, slot[4]);
+            });
     const Scheduler& timers = level.timers();
-    const auto flag = [](char* p, bool on) { return on ? put(p, "true") : put(p, "false"); };
-    p = put(p, "],\"timers\":{\"blibleft\":");
-    p = flag(p, timers.enabled(TimerId::blibleft));
-    p = put(p, ",\"blibright\":");
-    p = flag(p, timers.enabled(TimerId::blibright));
-    p = put(p, ",\"blibjump\":");
-    p = flag(p, timers.enabled(TimerId::blibjump));
-    p = put(p, "}}\n");
-    assert(slot == remembered_.data() + remembered_.size());
+    const bool left = timers.enabled(TimerId::blibleft);
+    const bool right = timers.enabled(TimerId::blibright);
+    const bool jump = timers.enabled(TimerId::blibjump);
+    p = run(p, timers_, keyOf(left, right, jump), [&](char* p, RememberedNumber*) {
+        const auto flag = [](char* p, bool on) { return on ? put(p, "true") : put(p, "false"); };
+        p = put(p, "],\"timers\":{\"blibleft\":");
+        p = flag(p, left);
+        p = put(p, ",\"blibright\":");
+        p = flag(p, right);
+        p = put(p, ",\"blibjump\":");
+        p = flag(p, jump);
+        return put(p, "}}\n");
+    });
     commit(p);
 }
 

@@ -35,6 +35,26 @@ struct RememberedNumber {
     char text[32];          // the longest number's text, and room to copy it whole
 };
 
+// A stretch of the frame line that follows from a few values alone (an enemy, the sword), kept
+// with those values' bytes: when they are as on the line before, so is the whole text. Each of
+// its numbers is remembered too, for a line where only some of them change.
+template <std::size_t KeyBytes, std::size_t Numbers, std::size_t TextRoom>
+struct RememberedRun {
+    static constexpr std::size_t kKeyBytes = KeyBytes;
+    static constexpr std::size_t kTextRoom = TextRoom;
+    unsigned char key[KeyBytes];
+    std::uint16_t size = 0;  // 0: none yet, or too long to keep
+    char text[TextRoom];     // room to copy it whole
+    std::array<RememberedNumber, Numbers> numbers{};
+};
+
+// A count on every frame line (the time, the tick), and the text it had on the line before.
+struct RememberedCount {
+    std::int64_t value = 0;
+    std::uint8_t size = 0;  // 0: none yet
+    char text[24];          // an int64 and room to copy it whole
+};
+
 // The trace could not be written: what() names where and why.
 class TraceError : public std::runtime_error {
   public:
@@ -72,10 +92,18 @@ class TraceWriter {
     void drain();
     [[noreturn]] void fail(int error);
 
-    // One for each number of a frame line but its time and tick, in the line's order.
-    static constexpr std::size_t kRememberedNumbers =
-        1 + 4 + 6 + 4 + 4 + 5 * static_cast<std::size_t>(kEnemyCount) + 1 + 2 + 2;
-    std::array<RememberedNumber, kRememberedNumbers> remembered_{};
+    // The frame line's stretches, in its order; the hero's includes the picture, whose name
+    // changes with pictureNumber_.
+    RememberedCount time_;
+    RememberedRun<sizeof(int), 1, 32> level_;
+    RememberedCount tick_;
+    RememberedRun<sizeof(Rect) + sizeof(std::uint32_t), 4, 128> hero_;
+    RememberedRun<5 * sizeof(std::int16_t) + sizeof(std::int64_t), 6, 128> heroState_;
+    RememberedRun<sizeof(Line) + sizeof(float) + 3 * sizeof(std::int16_t), 8, 160> sword_;
+    std::array<RememberedRun<sizeof(Rect) + sizeof(std::int16_t), 5, 96>, kEnemyCount> enemies_;
+    RememberedRun<sizeof(std::int64_t) + 4 * sizeof(float), 5, 128> keyAndShape7_;
+    RememberedRun<3 * sizeof(bool), 0, 96> timers_;
+    std::uint32_t pictureNumber_ = 0;
     std::string picture_;      // the last frame line's picture name
     std::string pictureText_;  // and as it was written, quoted
 
