@@ -4,12 +4,14 @@
 #include "level/timers.h"
 #include "replay/numbers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace dovavu {
 namespace {
@@ -146,62 +148,96 @@ char* string(char* p, std::string_view s) {
     return p;
 }
 
-// A number as the slot last had it, or as it was just formatted (from..end), now kept there.
-char* keep(RememberedNumber& slot, std::uint64_t bits, const char* from, char* end) {
-    slot.size = static_cast<std::uint8_t>(end - from);
-    // Whole, in one fixed-size copy: the frame line's reserved room lies beyond the text.
-    std::memcpy(slot.text, from, sizeof slot.text);
+// The longest text of a float (its shortest form: at most 9 digits, a sign, a point and an
+// exponent) and of an int64, rounded up for a copy of fixed size.
+constexpr std::size_t kRealText = 16;
+constexpr std::size_t kIntegerText = 24;
+
+// A number just written at p..end, recalled from there while the buffer holds it.
+char* keep(RememberedNumber& slot, std::uint64_t bits, const char* p, char* end) {
+    slot.at = p;
+    slot.size = static_cast<std::uint8_t>(end - p);
     slot.bits = bits;
     return end;
 }
 
-bool recalled(const RememberedNumber& slot, std::uint64_t bits) {
-    return slot.size != 0 && slot.bits == bits;  // no number's text is empty
+// Copies a number's text from where it was last written, in one fixed-size copy: the reserved
+// room beyond the line takes the bytes after it, and its last place lies a whole frame line back,
+// well clear of the line being written.
+template <std::size_t Copy>
+char* recall(char* p, RememberedNumber& slot) {
+    std::memcpy(p, slot.at, Copy);
+    slot.at = p;
+    return p + slot.size;
 }
 
-char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
-    const auto bits = static_cast<std::uint64_t>(v);
-    if (recalled(slot, bits)) {
-        std::memcpy(p, slot.text, sizeof slot.text);  // the room reserved takes it whole
-        return p + slot.size;
-    }
-    return keep(slot, bits, p, integer(p, v));
+// Written afresh out of line, so that the recall, which most numbers take, stays small enough to
+// be inlined where the line is written.
+[[gnu::noinline]] char* integerAfresh(char* p, std::int64_t v, RememberedNumber& slot) {
+    return keep(slot, static_cast<std::uint64_t>(v), p, integer(p, v));
 }
 
-char* real(char* p, float v, RememberedNumber& slot) {
-    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
-    std::memcpy(&raw, &v, sizeof raw);
-    const std::uint64_t bits = raw;
-    if (recalled(slot, bits)) {
-        std::memcpy(p, slot.text, sizeof slot.text);
-        return p + slot.size;
-    }
+[[gnu::noinline]] char* realAfresh(char* p, float v, std::uint64_t bits, RememberedNumber& slot) {
     return keep(slot, bits, p, real(p, v));
 }
 
-// The bytes of some values, one after the other, to compare with a run's.
+inline char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
+    if (slot.at != nullptr && slot.bits == static_cast<std::uint64_t>(v)) {
+        return recall<kIntegerText>(p, slot);
+    }
+    return integerAfresh(p, v, slot);
+}
+
+inline char* real(char* p, float v, RememberedNumber& slot) {
+    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
+    std::memcpy(&raw, &v, sizeof raw);
+    const std::uint64_t bits = raw;
+    if (slot.at != nullptr && slot.bits == bits) {
+        return recall<kRealText>(p, slot);
+    }
+    return realAfresh(p, v, bits, slot);
+}
+
+// A value's bits as a word, to compare with a run's: the reals by their bits, so that -0 and 0
+// differ as their texts do.
+std::uint64_t bitsOf(float v) {
+    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
+    std::memcpy(&raw, &v, sizeof raw);
+    return raw;
+}
+template <typename Integer>
+std::uint64_t bitsOf(Integer v) {
+    static_assert(std::is_integral_v<Integer>);
+    return static_cast<std::uint64_t>(v);
+}
+
+// The values a run's text follows from, a word each, built in registers.
 template <typename... T>
-std::array<unsigned char, (sizeof(T) + ...)> keyOf(const T&... values) {
-    std::array<unsigned char, (sizeof(T) + ...)> key;
-    unsigned char* at = key.data();
-    ((std::memcpy(at, &values, sizeof values), at += sizeof values), ...);
-    return key;
+std::array<std::uint64_t, sizeof...(T)> keyOf(T... values) {
+    return {bitsOf(values)...};
 }
 
 // A run's text as the line before had it, if its values are the same, or written afresh by
 // format(p, the run's numbers) and kept.
 template <typename Run, typename Format>
-char* run(char* p, Run& r, const std::array<unsigned char, Run::kKeyBytes>& key, Format format) {
-    if (r.size != 0 && std::memcmp(r.key, key.data(), Run::kKeyBytes) == 0) {
-        std::memcpy(p, r.text, Run::kTextRoom);  // the room reserved takes it whole
+char* run(char* p, Run& r, const std::array<std::uint64_t, Run::kValues>& key, Format format) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < Run::kValues; ++i) {
+        differ |= r.key[i] ^ key[i];
+    }
+    if (r.at != nullptr && differ == 0) {
+        // From the line before, in one copy of fixed size (see recall()).
+        assert(r.at + Run::kTextRoom <= p);
+        std::memcpy(p, r.at, Run::kTextRoom);
+        r.at = p;
         return p + r.size;
     }
     char* const end = format(p, r.numbers.data());
     const auto size = static_cast<std::size_t>(end - p);
     // A text longer than the room (reals far from the usual) is written afresh each time.
-    r.size = static_cast<std::uint16_t>(size <= Run::kTextRoom ? size : 0);
-    std::memcpy(r.key, key.data(), Run::kKeyBytes);
-    std::memcpy(r.text, p, Run::kTextRoom);
+    r.at = size <= Run::kTextRoom ? p : nullptr;
+    r.size = static_cast<std::uint16_t>(size);
+    std::copy(key.begin(), key.end(), r.key);
     return end;
 }
 
@@ -211,14 +247,16 @@ char* count(char* p, std::int64_t v, RememberedCount& c) {
     const std::uint64_t step = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(c.value);
     const std::size_t place = step == 1 ? 1 : step == 10 ? 2 : 0;  // from the right
     if (place != 0 && c.value >= 0 && c.size >= place) {
-        char* d = c.text + c.size - place;
-        while (*d == '9' && d > c.text) {
-            *d-- = '0';
+        // Copied before it changes: a wide read of bytes just stored one by one would wait.
+        std::memcpy(p, c.text, sizeof c.text);
+        std::size_t i = c.size - place;
+        while (c.text[i] == '9' && i > 0) {
+            c.text[i] = p[i] = '0';
+            --i;
         }
-        if (*d != '9') {  // else one more digit: written afresh below
-            ++*d;
+        if (c.text[i] != '9') {  // else one more digit: written afresh below
+            c.text[i] = p[i] = static_cast<char>(c.text[i] + 1);
             c.value = v;
-            std::memcpy(p, c.text, sizeof c.text);
             return p + c.size;
         }
     }
@@ -374,12 +412,13 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
     });
     p = count(p, tick, tick_);
     const Rect& hero = scene.image1.box;
-    p = run(p, hero_, keyOf(hero, pictureNumber_), [&](char* p, RememberedNumber* slot) {
-        p = put(p, ",\"hero\":");
-        p = rect(p, hero, slot);
-        p = put(p, "],\"picture\":");
-        return put(p, pictureText_);
-    });
+    p = run(p, hero_, keyOf(hero.left, hero.top, hero.width, hero.height, pictureNumber_),
+            [&](char* p, RememberedNumber* slot) {
+                p = put(p, ",\"hero\":");
+                p = rect(p, hero, slot);
+                p = put(p, "],\"picture\":");
+                return put(p, pictureText_);
+            });
     p = run(p, heroState_,
             keyOf(state.airborne, state.verticalSpeed, state.walkDirection, state.walkFrame,
                   state.rightHeld, state.leftHeld),
@@ -399,7 +438,8 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
             });
     const Line& sword = scene.sword;
     p = run(p, sword_,
-            keyOf(sword, state.swingActive, state.swingAngle, state.thrustActive, state.thrustStep),
+            keyOf(sword.x1, sword.y1, sword.x2, sword.y2, state.swingActive, state.swingAngle,
+                  state.thrustActive, state.thrustStep),
             [&](char* p, RememberedNumber* slot) {
                 p = put(p, ",\"sword\":[");
                 p = real(p, sword.x1, slot[0]);
@@ -421,14 +461,15 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
     for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
         const Rect& box = scene.blib[i].box;
         const std::int16_t dead = state.enemyDead[i];
-        p = run(p, enemies_[i], keyOf(box, dead), [&](char* p, RememberedNumber* slot) {
-            p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
-            p = rect(p, box, slot);
-            *p++ = ',';
-            p = integer(p, dead, slot[4]);
-            *p++ = ']';
-            return p;
-        });
+        p = run(p, enemies_[i], keyOf(box.left, box.top, box.width, box.height, dead),
+                [&](char* p, RememberedNumber* slot) {
+                    p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
+                    p = rect(p, box, slot);
+                    *p++ = ',';
+                    p = integer(p, dead, slot[4]);
+                    *p++ = ']';
+                    return p;
+                });
     }
     const Rect& key = scene.key.box;
     const Rect& shape7 = scene.platform(Platform::shape7);
@@ -470,6 +511,27 @@ void TraceWriter::fail(int error) {
     throw TraceError(failure_);
 }
 
+// The frame line's texts are recalled from the buffer: once it is written out, they are gone.
+void TraceWriter::forgetTexts() {
+    time_ = {};
+    tick_ = {};
+    const auto forget = [](auto& run) {
+        run.at = nullptr;
+        for (RememberedNumber& number : run.numbers) {
+            number.at = nullptr;
+        }
+    };
+    forget(level_);
+    forget(hero_);
+    forget(heroState_);
+    forget(sword_);
+    for (auto& enemy : enemies_) {
+        forget(enemy);
+    }
+    forget(keyAndShape7_);
+    forget(timers_);
+}
+
 void TraceWriter::drain() {
     if (failed_) {
         throw TraceError(failure_);
@@ -477,6 +539,7 @@ void TraceWriter::drain() {
     if (used_ == 0) {
         return;
     }
+    forgetTexts();
     errno = 0;
     const std::size_t written = std::fwrite(buffer_.data(), 1, used_, out_);
     const bool whole = written == used_;

@@ -27,24 +27,24 @@ void appendNumber(std::string& out, double v);
 void appendWhole(std::string& out, double v);
 void appendString(std::string& out, std::string_view s);
 
-// The text a number of the frame line had on the line before, and the value it was written
-// for: from one tick to the next most of the numbers stay as they were.
+// Where a number of the frame line was last written in the buffer, and the value it was written
+// for: from one tick to the next most of the numbers stay as they were, and their text is copied.
 struct RememberedNumber {
     std::uint64_t bits = 0;
-    std::uint8_t size = 0;  // 0: none yet
-    char text[32];          // the longest number's text, and room to copy it whole
+    const char* at = nullptr;  // none yet, or written out since
+    std::uint8_t size = 0;
 };
 
-// A stretch of the frame line that follows from a few values alone (an enemy, the sword), kept
-// with those values' bytes: when they are as on the line before, so is the whole text. Each of
-// its numbers is remembered too, for a line where only some of them change.
-template <std::size_t KeyBytes, std::size_t Numbers, std::size_t TextRoom>
+// A stretch of the frame line that follows from a few values alone (an enemy, the sword), and
+// where it was last written: when the values are as on the line before, so is the whole text.
+// Each of its numbers is remembered too, for a line where only some of them change.
+template <std::size_t Values, std::size_t Numbers, std::size_t TextRoom>
 struct RememberedRun {
-    static constexpr std::size_t kKeyBytes = KeyBytes;
-    static constexpr std::size_t kTextRoom = TextRoom;
-    unsigned char key[KeyBytes];
-    std::uint16_t size = 0;  // 0: none yet, or too long to keep
-    char text[TextRoom];     // room to copy it whole
+    static constexpr std::size_t kValues = Values;
+    static constexpr std::size_t kTextRoom = TextRoom;  // the longest text kept, copied whole
+    std::uint64_t key[Values];                          // a word for each value
+    const char* at = nullptr;  // none yet, too long to keep, or written out since
+    std::uint16_t size = 0;
     std::array<RememberedNumber, Numbers> numbers{};
 };
 
@@ -90,19 +90,20 @@ class TraceWriter {
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
     void eventLine(std::int64_t t, std::string_view name, const int* level);
     void drain();
+    void forgetTexts();
     [[noreturn]] void fail(int error);
 
     // The frame line's stretches, in its order; the hero's includes the picture, whose name
     // changes with pictureNumber_.
     RememberedCount time_;
-    RememberedRun<sizeof(int), 1, 32> level_;
+    RememberedRun<1, 1, 32> level_;
     RememberedCount tick_;
-    RememberedRun<sizeof(Rect) + sizeof(std::uint32_t), 4, 128> hero_;
-    RememberedRun<5 * sizeof(std::int16_t) + sizeof(std::int64_t), 6, 128> heroState_;
-    RememberedRun<sizeof(Line) + sizeof(float) + 3 * sizeof(std::int16_t), 8, 160> sword_;
-    std::array<RememberedRun<sizeof(Rect) + sizeof(std::int16_t), 5, 96>, kEnemyCount> enemies_;
-    RememberedRun<sizeof(std::int64_t) + 4 * sizeof(float), 5, 128> keyAndShape7_;
-    RememberedRun<3 * sizeof(bool), 0, 96> timers_;
+    RememberedRun<5, 4, 128> hero_;
+    RememberedRun<6, 6, 128> heroState_;
+    RememberedRun<8, 8, 160> sword_;
+    std::array<RememberedRun<5, 5, 96>, kEnemyCount> enemies_;
+    RememberedRun<5, 5, 128> keyAndShape7_;
+    RememberedRun<3, 0, 96> timers_;
     std::uint32_t pictureNumber_ = 0;
     std::string picture_;      // the last frame line's picture name
     std::string pictureText_;  // and as it was written, quoted
