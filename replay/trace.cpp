@@ -83,13 +83,10 @@ char* integer(char* p, std::int64_t v) {
 // A real in its shortest form that reads back to the same value.
 template <typename Real>
 char* real(char* p, Real v) {
-    if (!std::isfinite(v)) {
-        return put(p, "null");  // JSON has no infinities; positions never get there
-    }
     // Most positions are whole twips or halves. Below 100000 a whole value's shortest form is
     // its digits (an exponent is never shorter), and a half's its digits and ".5" (a float's
     // precision there is far finer than a tenth), so they skip the general conversion; -0
-    // keeps it.
+    // keeps it. Neither a NaN nor an infinity is in the range.
     if (v > Real(-100000) && v < Real(100000)) {
         const Real twice = v * 2;  // exact
         const auto halves = static_cast<std::int32_t>(twice);
@@ -101,6 +98,8 @@ char* real(char* p, Real v) {
             p = digits(p, magnitude / 2);
             return magnitude % 2 != 0 ? put(p, ".5") : p;
         }
+    } else if (!std::isfinite(v)) {
+        return put(p, "null");  // JSON has no infinities; positions never get there
     }
     return writeReal(p, v);
 }
@@ -222,6 +221,7 @@ std::array<std::uint64_t, sizeof...(T)> keyOf(T... values) {
 template <typename Run, typename Format>
 char* run(char* p, Run& r, const std::array<std::uint64_t, Run::kValues>& key, Format format) {
     std::uint64_t differ = 0;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < Run::kValues; ++i) {
         differ |= r.key[i] ^ key[i];
     }
