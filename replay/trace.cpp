@@ -210,6 +210,22 @@ std::uint64_t bitsOf(Integer v) {
     return static_cast<std::uint64_t>(v);
 }
 
+// A box or a line, four floats, as two words.
+template <typename FourFloats>
+std::array<std::uint64_t, 2> wordsOf(const FourFloats& r) {
+    static_assert(sizeof r == 2 * sizeof(std::uint64_t));
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), &r, sizeof r);
+    return words;
+}
+
+// Where the box is, as a word.
+std::uint64_t placeOf(const Rect& r) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &r, sizeof word);  // its left and top
+    return word;
+}
+
 // The values a run's text follows from, a word each, built in registers.
 template <typename... T>
 std::array<std::uint64_t, sizeof...(T)> keyOf(T... values) {
@@ -412,7 +428,8 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
     });
     p = count(p, tick, tick_);
     const Rect& hero = scene.image1.box;
-    p = run(p, hero_, keyOf(hero.left, hero.top, hero.width, hero.height, pictureNumber_),
+    const auto [heroPlace, heroSize] = wordsOf(hero);
+    p = run(p, hero_, keyOf(heroPlace, heroSize, pictureNumber_),
             [&](char* p, RememberedNumber* slot) {
                 p = put(p, ",\"hero\":");
                 p = rect(p, hero, slot);
@@ -438,7 +455,7 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
             });
     const Line& sword = scene.sword;
     p = run(p, sword_,
-            keyOf(sword.x1, sword.y1, sword.x2, sword.y2, state.swingActive, state.swingAngle,
+            keyOf(wordsOf(sword)[0], wordsOf(sword)[1], state.swingActive, state.swingAngle,
                   state.thrustActive, state.thrustStep),
             [&](char* p, RememberedNumber* slot) {
                 p = put(p, ",\"sword\":[");
@@ -461,20 +478,19 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
     for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
         const Rect& box = scene.blib[i].box;
         const std::int16_t dead = state.enemyDead[i];
-        p = run(p, enemies_[i], keyOf(box.left, box.top, box.width, box.height, dead),
-                [&](char* p, RememberedNumber* slot) {
-                    p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
-                    p = rect(p, box, slot);
-                    *p++ = ',';
-                    p = integer(p, dead, slot[4]);
-                    *p++ = ']';
-                    return p;
-                });
+        const auto [place, size] = wordsOf(box);
+        p = run(p, enemies_[i], keyOf(place, size, dead), [&](char* p, RememberedNumber* slot) {
+            p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
+            p = rect(p, box, slot);
+            *p++ = ',';
+            p = integer(p, dead, slot[4]);
+            *p++ = ']';
+            return p;
+        });
     }
     const Rect& key = scene.key.box;
     const Rect& shape7 = scene.platform(Platform::shape7);
-    p = run(p, keyAndShape7_,
-            keyOf(state.enemyJumpSpeed, key.left, key.top, shape7.left, shape7.top),
+    p = run(p, keyAndShape7_, keyOf(state.enemyJumpSpeed, placeOf(key), placeOf(shape7)),
             [&](char* p, RememberedNumber* slot) {
                 p = put(p, "],\"enemyJumpSpeed\":");
                 p = integer(p, state.enemyJumpSpeed, slot[0]);

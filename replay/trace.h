@@ -98,11 +98,11 @@ class TraceWriter {
     RememberedCount time_;
     RememberedRun<1, 1, 32> level_;
     RememberedCount tick_;
-    RememberedRun<5, 4, 128> hero_;
+    RememberedRun<3, 4, 128> hero_;
     RememberedRun<6, 6, 128> heroState_;
-    RememberedRun<8, 8, 160> sword_;
-    std::array<RememberedRun<5, 5, 96>, kEnemyCount> enemies_;
-    RememberedRun<5, 5, 128> keyAndShape7_;
+    RememberedRun<6, 8, 160> sword_;
+    std::array<RememberedRun<3, 5, 96>, kEnemyCount> enemies_;
+    RememberedRun<3, 5, 128> keyAndShape7_;
     RememberedRun<3, 0, 96> timers_;
     std::uint32_t pictureNumber_ = 0;
     std::string picture_;      // the last frame line's picture name
