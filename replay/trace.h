@@ -94,16 +94,17 @@ class TraceWriter {
     [[noreturn]] void fail(int error);
 
     // The frame line's stretches, in its order; the hero's includes the picture, whose name
-    // changes with pictureNumber_.
+    // changes with pictureNumber_. Each room holds its stretch with whole and half positions
+    // (the copies are cheaper the smaller it is); a longer text is written afresh each line.
     RememberedCount time_;
     RememberedRun<1, 1, 32> level_;
     RememberedCount tick_;
-    RememberedRun<3, 4, 128> hero_;
-    RememberedRun<6, 6, 128> heroState_;
-    RememberedRun<6, 8, 160> sword_;
-    std::array<RememberedRun<3, 5, 96>, kEnemyCount> enemies_;
-    RememberedRun<3, 5, 128> keyAndShape7_;
-    RememberedRun<3, 0, 96> timers_;
+    RememberedRun<3, 4, 80> hero_;
+    RememberedRun<6, 6, 112> heroState_;
+    RememberedRun<6, 8, 128> sword_;
+    std::array<RememberedRun<3, 5, 64>, kEnemyCount> enemies_;
+    RememberedRun<3, 5, 96> keyAndShape7_;
+    RememberedRun<3, 0, 80> timers_;
     std::uint32_t pictureNumber_ = 0;
     std::string picture_;      // the last frame line's picture name
     std::string pictureText_;  // and as it was written, quoted
