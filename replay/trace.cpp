@@ -165,6 +165,7 @@ char* keep(RememberedNumber& slot, std::uint64_t bits, const char* p, char* end)
 // well clear of the line being written.
 template <std::size_t Copy>
 char* recall(char* p, RememberedNumber& slot) {
+    assert(slot.at + Copy <= p);
     std::memcpy(p, slot.at, Copy);
     slot.at = p;
     return p + slot.size;
@@ -232,8 +233,8 @@ std::array<std::uint64_t, sizeof...(T)> keyOf(T... values) {
     return {bitsOf(values)...};
 }
 
-// A run's text as the line before had it, if its values are the same, or written afresh by
-// format(p, the run's numbers) and kept.
+// A stretch's text as the line before had it, if its values are the same, or written afresh by
+// format(p, the stretch's numbers) and kept.
 template <typename Run, typename Format>
 char* run(char* p, Run& r, const std::array<std::uint64_t, Run::kValues>& key, Format format) {
     std::uint64_t differ = 0;
@@ -454,27 +455,28 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
                 return integer(p, state.leftHeld, slot[5]);
             });
     const Line& sword = scene.sword;
-    p = run(p, sword_,
-            keyOf(wordsOf(sword)[0], wordsOf(sword)[1], state.swingActive, state.swingAngle,
-                  state.thrustActive, state.thrustStep),
-            [&](char* p, RememberedNumber* slot) {
-                p = put(p, ",\"sword\":[");
-                p = real(p, sword.x1, slot[0]);
-                *p++ = ',';
-                p = real(p, sword.y1, slot[1]);
-                *p++ = ',';
-                p = real(p, sword.x2, slot[2]);
-                *p++ = ',';
-                p = real(p, sword.y2, slot[3]);
-                p = put(p, "],\"swingActive\":");
-                p = integer(p, state.swingActive, slot[4]);
-                p = put(p, ",\"swingAngle\":");
-                p = real(p, state.swingAngle, slot[5]);
-                p = put(p, ",\"thrustActive\":");
-                p = integer(p, state.thrustActive, slot[6]);
-                p = put(p, ",\"thrustStep\":");
-                return integer(p, state.thrustStep, slot[7]);
-            });
+    const auto [tip, grip] = wordsOf(sword);
+    p = run(
+        p, sword_,
+        keyOf(tip, grip, state.swingActive, state.swingAngle, state.thrustActive, state.thrustStep),
+        [&](char* p, RememberedNumber* slot) {
+            p = put(p, ",\"sword\":[");
+            p = real(p, sword.x1, slot[0]);
+            *p++ = ',';
+            p = real(p, sword.y1, slot[1]);
+            *p++ = ',';
+            p = real(p, sword.x2, slot[2]);
+            *p++ = ',';
+            p = real(p, sword.y2, slot[3]);
+            p = put(p, "],\"swingActive\":");
+            p = integer(p, state.swingActive, slot[4]);
+            p = put(p, ",\"swingAngle\":");
+            p = real(p, state.swingAngle, slot[5]);
+            p = put(p, ",\"thrustActive\":");
+            p = integer(p, state.thrustActive, slot[6]);
+            p = put(p, ",\"thrustStep\":");
+            return integer(p, state.thrustStep, slot[7]);
+        });
     for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
         const Rect& box = scene.blib[i].box;
         const std::int16_t dead = state.enemyDead[i];
@@ -529,8 +531,6 @@ void TraceWriter::fail(int error) {
 
 // The frame line's texts are recalled from the buffer: once it is written out, they are gone.
 void TraceWriter::forgetTexts() {
-    time_ = {};
-    tick_ = {};
     const auto forget = [](auto& run) {
         run.at = nullptr;
         for (RememberedNumber& number : run.numbers) {

@@ -105,9 +105,9 @@ class TraceWriter {
     std::array<RememberedRun<3, 5, 64>, kEnemyCount> enemies_;
     RememberedRun<3, 5, 96> keyAndShape7_;
     RememberedRun<3, 0, 80> timers_;
-    std::uint32_t pictureNumber_ = 0;
-    std::string picture_;      // the last frame line's picture name
-    std::string pictureText_;  // and as it was written, quoted
+    std::uint32_t pictureNumber_ = 0;  // counts the picture's changes
+    std::string picture_;              // the last frame line's picture name
+    std::string pictureText_;          // and as it was written, quoted
 
     std::FILE* out_;
     std::string name_;
