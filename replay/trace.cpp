@@ -4,12 +4,14 @@
 #include "level/timers.h"
 #include "replay/numbers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace dovavu {
 namespace {
@@ -81,13 +83,10 @@ char* integer(char* p, std::int64_t v) {
 // A real in its shortest form that reads back to the same value.
 template <typename Real>
 char* real(char* p, Real v) {
-    if (!std::isfinite(v)) {
-        return put(p, "null");  // JSON has no infinities; positions never get there
-    }
     // Most positions are whole twips or halves. Below 100000 a whole value's shortest form is
     // its digits (an exponent is never shorter), and a half's its digits and ".5" (a float's
     // precision there is far finer than a tenth), so they skip the general conversion; -0
-    // keeps it.
+    // keeps it. Neither a NaN nor an infinity is in the range.
     if (v > Real(-100000) && v < Real(100000)) {
         const Real twice = v * 2;  // exact
         const auto halves = static_cast<std::int32_t>(twice);
@@ -99,6 +98,8 @@ char* real(char* p, Real v) {
             p = digits(p, magnitude / 2);
             return magnitude % 2 != 0 ? put(p, ".5") : p;
         }
+    } else if (!std::isfinite(v)) {
+        return put(p, "null");  // JSON has no infinities; positions never get there
     }
     return writeReal(p, v);
 }
@@ -146,37 +147,141 @@ char* string(char* p, std::string_view s) {
     return p;
 }
 
-// A number as the slot last had it, or as it was just formatted (from..end), now kept there.
-char* keep(RememberedNumber& slot, std::uint64_t bits, const char* from, char* end) {
-    slot.size = static_cast<std::uint8_t>(end - from);
-    // Whole, in one fixed-size copy: the frame line's reserved room lies beyond the text.
-    std::memcpy(slot.text, from, sizeof slot.text);
+// The longest text of a float (its shortest form: at most 9 digits, a sign, a point and an
+// exponent) and of an int64, rounded up for a copy of fixed size.
+constexpr std::size_t kRealText = 16;
+constexpr std::size_t kIntegerText = 24;
+
+// A number just written at p..end, recalled from there while the buffer holds it.
+char* keep(RememberedNumber& slot, std::uint64_t bits, const char* p, char* end) {
+    slot.at = p;
+    slot.size = static_cast<std::uint8_t>(end - p);
     slot.bits = bits;
     return end;
 }
 
-bool recalled(const RememberedNumber& slot, std::uint64_t bits) {
-    return slot.size != 0 && slot.bits == bits;  // no number's text is empty
+// Copies a number's text from where it was last written, in one fixed-size copy: the reserved
+// room beyond the line takes the bytes after it, and its last place lies a whole frame line back,
+// well clear of the line being written.
+template <std::size_t Copy>
+char* recall(char* p, RememberedNumber& slot) {
+    assert(slot.at + Copy <= p);
+    std::memcpy(p, slot.at, Copy);
+    slot.at = p;
+    return p + slot.size;
 }
 
-char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
-    const auto bits = static_cast<std::uint64_t>(v);
-    if (recalled(slot, bits)) {
-        std::memcpy(p, slot.text, sizeof slot.text);  // the room reserved takes it whole
-        return p + slot.size;
+// Written afresh out of line, so that the recall, which most numbers take, stays small enough to
+// be inlined where the line is written.
+[[gnu::noinline]] char* integerAfresh(char* p, std::int64_t v, RememberedNumber& slot) {
+    return keep(slot, static_cast<std::uint64_t>(v), p, integer(p, v));
+}
+
+[[gnu::noinline]] char* realAfresh(char* p, float v, std::uint64_t bits, RememberedNumber& slot) {
+    return keep(slot, bits, p, real(p, v));
+}
+
+inline char* integer(char* p, std::int64_t v, RememberedNumber& slot) {
+    if (slot.at != nullptr && slot.bits == static_cast<std::uint64_t>(v)) {
+        return recall<kIntegerText>(p, slot);
     }
-    return keep(slot, bits, p, integer(p, v));
+    return integerAfresh(p, v, slot);
 }
 
-char* real(char* p, float v, RememberedNumber& slot) {
+inline char* real(char* p, float v, RememberedNumber& slot) {
     std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
     std::memcpy(&raw, &v, sizeof raw);
     const std::uint64_t bits = raw;
-    if (recalled(slot, bits)) {
-        std::memcpy(p, slot.text, sizeof slot.text);
-        return p + slot.size;
+    if (slot.at != nullptr && slot.bits == bits) {
+        return recall<kRealText>(p, slot);
     }
-    return keep(slot, bits, p, real(p, v));
+    return realAfresh(p, v, bits, slot);
+}
+
+// A value's bits as a word, to compare with a run's: the reals by their bits, so that -0 and 0
+// differ as their texts do.
+std::uint64_t bitsOf(float v) {
+    std::uint32_t raw = 0;  // std::bit_cast, which the browser's library lacks
+    std::memcpy(&raw, &v, sizeof raw);
+    return raw;
+}
+template <typename Integer>
+std::uint64_t bitsOf(Integer v) {
+    static_assert(std::is_integral_v<Integer>);
+    return static_cast<std::uint64_t>(v);
+}
+
+// A box or a line, four floats, as two words.
+template <typename FourFloats>
+std::array<std::uint64_t, 2> wordsOf(const FourFloats& r) {
+    static_assert(sizeof r == 2 * sizeof(std::uint64_t));
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), &r, sizeof r);
+    return words;
+}
+
+// Where the box is, as a word.
+std::uint64_t placeOf(const Rect& r) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, &r, sizeof word);  // its left and top
+    return word;
+}
+
+// The values a run's text follows from, a word each, built in registers.
+template <typename... T>
+std::array<std::uint64_t, sizeof...(T)> keyOf(T... values) {
+    return {bitsOf(values)...};
+}
+
+// A stretch's text as the line before had it, if its values are the same, or written afresh by
+// format(p, the stretch's numbers) and kept.
+template <typename Run, typename Format>
+char* run(char* p, Run& r, const std::array<std::uint64_t, Run::kValues>& key, Format format) {
+    std::uint64_t differ = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < Run::kValues; ++i) {
+        differ |= r.key[i] ^ key[i];
+    }
+    if (r.at != nullptr && differ == 0) {
+        // From the line before, in one copy of fixed size (see recall()).
+        assert(r.at + Run::kTextRoom <= p);
+        std::memcpy(p, r.at, Run::kTextRoom);
+        r.at = p;
+        return p + r.size;
+    }
+    char* const end = format(p, r.numbers.data());
+    const auto size = static_cast<std::size_t>(end - p);
+    // A text longer than the room (reals far from the usual) is written afresh each time.
+    r.at = size <= Run::kTextRoom ? p : nullptr;
+    r.size = static_cast<std::uint16_t>(size);
+    std::copy(key.begin(), key.end(), r.key);
+    return end;
+}
+
+// The time steps 10 and the tick 1 from one frame line to the next: the step is carried into
+// the last line's digits, cheaper than writing the number afresh.
+char* count(char* p, std::int64_t v, RememberedCount& c) {
+    const std::uint64_t step = static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(c.value);
+    const std::size_t place = step == 1 ? 1 : step == 10 ? 2 : 0;  // from the right
+    if (place != 0 && c.value >= 0 && c.size >= place) {
+        // Copied before it changes: a wide read of bytes just stored one by one would wait.
+        std::memcpy(p, c.text, sizeof c.text);
+        std::size_t i = c.size - place;
+        while (c.text[i] == '9' && i > 0) {
+            c.text[i] = p[i] = '0';
+            --i;
+        }
+        if (c.text[i] != '9') {  // else one more digit: written afresh below
+            c.text[i] = p[i] = static_cast<char>(c.text[i] + 1);
+            c.value = v;
+            return p + c.size;
+        }
+    }
+    char* const end = integer(p, v);
+    c.value = v;
+    c.size = static_cast<std::uint8_t>(end - p);
+    std::memcpy(c.text, p, sizeof c.text);
+    return end;
 }
 
 // The room a string takes at worst: every byte as \u00NN, and the quotes.
@@ -302,90 +407,118 @@ void TraceWriter::frame(std::int64_t t, int levelNumber, std::int64_t tick, cons
         picture_ = picture;
         pictureText_.clear();
         appendString(pictureText_, picture);
+        ++pictureNumber_;
     }
     char* p = reserve(kFrameRoom + pictureText_.size());
-    // Every number but the time and the tick in its own slot, in the line's order.
-    RememberedNumber* slot = remembered_.data();
-    const auto rect = [&slot](char* p, const Rect& r) {
+    const auto rect = [](char* p, const Rect& r, RememberedNumber* slot) {
         *p++ = '[';
-        p = real(p, r.left, *slot++);
+        p = real(p, r.left, slot[0]);
         *p++ = ',';
-        p = real(p, r.top, *slot++);
+        p = real(p, r.top, slot[1]);
         *p++ = ',';
-        p = real(p, r.width, *slot++);
+        p = real(p, r.width, slot[2]);
         *p++ = ',';
-        p = real(p, r.height, *slot++);
-        return p;
+        return real(p, r.height, slot[3]);
     };
     p = put(p, "{\"t\":");
-    p = integer(p, t);
-    p = put(p, ",\"level\":");
-    p = integer(p, levelNumber, *slot++);
-    p = put(p, ",\"tick\":");
-    p = integer(p, tick);
-    p = put(p, ",\"hero\":");
-    p = rect(p, scene.image1.box);
-    p = put(p, "],\"picture\":");
-    p = put(p, pictureText_);
-    p = put(p, ",\"airborne\":");
-    p = integer(p, state.airborne, *slot++);
-    p = put(p, ",\"verticalSpeed\":");
-    p = integer(p, state.verticalSpeed, *slot++);
-    p = put(p, ",\"walkDirection\":");
-    p = integer(p, state.walkDirection, *slot++);
-    p = put(p, ",\"walkFrame\":");
-    p = integer(p, state.walkFrame, *slot++);
-    p = put(p, ",\"rightHeld\":");
-    p = integer(p, state.rightHeld, *slot++);
-    p = put(p, ",\"leftHeld\":");
-    p = integer(p, state.leftHeld, *slot++);
-    p = put(p, ",\"sword\":[");
-    p = real(p, scene.sword.x1, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.y1, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.x2, *slot++);
-    *p++ = ',';
-    p = real(p, scene.sword.y2, *slot++);
-    p = put(p, "],\"swingActive\":");
-    p = integer(p, state.swingActive, *slot++);
-    p = put(p, ",\"swingAngle\":");
-    p = real(p, state.swingAngle, *slot++);
-    p = put(p, ",\"thrustActive\":");
-    p = integer(p, state.thrustActive, *slot++);
-    p = put(p, ",\"thrustStep\":");
-    p = integer(p, state.thrustStep, *slot++);
-    p = put(p, ",\"enemies\":[");
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
-        if (i > 0) {
+    p = count(p, t, time_);
+    p = run(p, level_, keyOf(levelNumber), [levelNumber](char* p, RememberedNumber* slot) {
+        p = put(p, ",\"level\":");
+        p = integer(p, levelNumber, slot[0]);
+        return put(p, ",\"tick\":");
+    });
+    p = count(p, tick, tick_);
+    const Rect& hero = scene.image1.box;
+    const auto [heroPlace, heroSize] = wordsOf(hero);
+    p = run(p, hero_, keyOf(heroPlace, heroSize, pictureNumber_),
+            [&](char* p, RememberedNumber* slot) {
+                p = put(p, ",\"hero\":");
+                p = rect(p, hero, slot);
+                p = put(p, "],\"picture\":");
+                return put(p, pictureText_);
+            });
+    p = run(p, heroState_,
+            keyOf(state.airborne, state.verticalSpeed, state.walkDirection, state.walkFrame,
+                  state.rightHeld, state.leftHeld),
+            [&state](char* p, RememberedNumber* slot) {
+                p = put(p, ",\"airborne\":");
+                p = integer(p, state.airborne, slot[0]);
+                p = put(p, ",\"verticalSpeed\":");
+                p = integer(p, state.verticalSpeed, slot[1]);
+                p = put(p, ",\"walkDirection\":");
+                p = integer(p, state.walkDirection, slot[2]);
+                p = put(p, ",\"walkFrame\":");
+                p = integer(p, state.walkFrame, slot[3]);
+                p = put(p, ",\"rightHeld\":");
+                p = integer(p, state.rightHeld, slot[4]);
+                p = put(p, ",\"leftHeld\":");
+                return integer(p, state.leftHeld, slot[5]);
+            });
+    const Line& sword = scene.sword;
+    const auto [tip, grip] = wordsOf(sword);
+    p = run(
+        p, sword_,
+        keyOf(tip, grip, state.swingActive, state.swingAngle, state.thrustActive, state.thrustStep),
+        [&](char* p, RememberedNumber* slot) {
+            p = put(p, ",\"sword\":[");
+            p = real(p, sword.x1, slot[0]);
             *p++ = ',';
-        }
-        p = rect(p, scene.blib[i].box);
-        *p++ = ',';
-        p = integer(p, state.enemyDead[i], *slot++);
-        *p++ = ']';
+            p = real(p, sword.y1, slot[1]);
+            *p++ = ',';
+            p = real(p, sword.x2, slot[2]);
+            *p++ = ',';
+            p = real(p, sword.y2, slot[3]);
+            p = put(p, "],\"swingActive\":");
+            p = integer(p, state.swingActive, slot[4]);
+            p = put(p, ",\"swingAngle\":");
+            p = real(p, state.swingAngle, slot[5]);
+            p = put(p, ",\"thrustActive\":");
+            p = integer(p, state.thrustActive, slot[6]);
+            p = put(p, ",\"thrustStep\":");
+            return integer(p, state.thrustStep, slot[7]);
+        });
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kEnemyCount); ++i) {
+        const Rect& box = scene.blib[i].box;
+        const std::int16_t dead = state.enemyDead[i];
+        const auto [place, size] = wordsOf(box);
+        p = run(p, enemies_[i], keyOf(place, size, dead), [&](char* p, RememberedNumber* slot) {
+            p = i == 0 ? put(p, ",\"enemies\":[") : put(p, ",");
+            p = rect(p, box, slot);
+            *p++ = ',';
+            p = integer(p, dead, slot[4]);
+            *p++ = ']';
+            return p;
+        });
     }
-    p = put(p, "],\"enemyJumpSpeed\":");
-    p = integer(p, state.enemyJumpSpeed, *slot++);
-    p = put(p, ",\"key\":[");
-    p = real(p, scene.key.box.left, *slot++);
-    *p++ = ',';
-    p = real(p, scene.key.box.top, *slot++);
+    const Rect& key = scene.key.box;
     const Rect& shape7 = scene.platform(Platform::shape7);
-    p = put(p, "],\"shape7\":[");
-    p = real(p, shape7.left, *slot++);
-    *p++ = ',';
-    p = real(p, shape7.top, *slot++);
+    p = run(p, keyAndShape7_, keyOf(state.enemyJumpSpeed, placeOf(key), placeOf(shape7)),
+            [&](char* p, RememberedNumber* slot) {
+                p = put(p, "],\"enemyJumpSpeed\":");
+                p = integer(p, state.enemyJumpSpeed, slot[0]);
+                p = put(p, ",\"key\":[");
+                p = real(p, key.left, slot[1]);
+                *p++ = ',';
+                p = real(p, key.top, slot[2]);
+                p = put(p, "],\"shape7\":[");
+                p = real(p, shape7.left, slot[3]);
+                *p++ = ',';
+                return real(p, shape7.top, slot[4]);
+            });
     const Scheduler& timers = level.timers();
-    const auto flag = [](char* p, bool on) { return on ? put(p, "true") : put(p, "false"); };
-    p = put(p, "],\"timers\":{\"blibleft\":");
-    p = flag(p, timers.enabled(TimerId::blibleft));
-    p = put(p, ",\"blibright\":");
-    p = flag(p, timers.enabled(TimerId::blibright));
-    p = put(p, ",\"blibjump\":");
-    p = flag(p, timers.enabled(TimerId::blibjump));
-    p = put(p, "}}\n");
-    assert(slot == remembered_.data() + remembered_.size());
+    const bool left = timers.enabled(TimerId::blibleft);
+    const bool right = timers.enabled(TimerId::blibright);
+    const bool jump = timers.enabled(TimerId::blibjump);
+    p = run(p, timers_, keyOf(left, right, jump), [&](char* p, RememberedNumber*) {
+        const auto flag = [](char* p, bool on) { return on ? put(p, "true") : put(p, "false"); };
+        p = put(p, "],\"timers\":{\"blibleft\":");
+        p = flag(p, left);
+        p = put(p, ",\"blibright\":");
+        p = flag(p, right);
+        p = put(p, ",\"blibjump\":");
+        p = flag(p, jump);
+        return put(p, "}}\n");
+    });
     commit(p);
 }
 
@@ -396,6 +529,25 @@ void TraceWriter::fail(int error) {
     throw TraceError(failure_);
 }
 
+// The frame line's texts are recalled from the buffer: once it is written out, they are gone.
+void TraceWriter::forgetTexts() {
+    const auto forget = [](auto& run) {
+        run.at = nullptr;
+        for (RememberedNumber& number : run.numbers) {
+            number.at = nullptr;
+        }
+    };
+    forget(level_);
+    forget(hero_);
+    forget(heroState_);
+    forget(sword_);
+    for (auto& enemy : enemies_) {
+        forget(enemy);
+    }
+    forget(keyAndShape7_);
+    forget(timers_);
+}
+
 void TraceWriter::drain() {
     if (failed_) {
         throw TraceError(failure_);
@@ -403,6 +555,7 @@ void TraceWriter::drain() {
     if (used_ == 0) {
         return;
     }
+    forgetTexts();
     errno = 0;
     const std::size_t written = std::fwrite(buffer_.data(), 1, used_, out_);
     const bool whole = written == used_;

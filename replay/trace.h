@@ -27,12 +27,32 @@ void appendNumber(std::string& out, double v);
 void appendWhole(std::string& out, double v);
 void appendString(std::string& out, std::string_view s);
 
-// The text a number of the frame line had on the line before, and the value it was written
-// for: from one tick to the next most of the numbers stay as they were.
+// Where a number of the frame line was last written in the buffer, and the value it was written
+// for: from one tick to the next most of the numbers stay as they were, and their text is copied.
 struct RememberedNumber {
     std::uint64_t bits = 0;
+    const char* at = nullptr;  // none yet, or written out since
+    std::uint8_t size = 0;
+};
+
+// A stretch of the frame line that follows from a few values alone (an enemy, the sword), and
+// where it was last written: when the values are as on the line before, so is the whole text.
+// Each of its numbers is remembered too, for a line where only some of them change.
+template <std::size_t Values, std::size_t Numbers, std::size_t TextRoom>
+struct RememberedRun {
+    static constexpr std::size_t kValues = Values;
+    static constexpr std::size_t kTextRoom = TextRoom;  // the longest text kept, copied whole
+    std::uint64_t key[Values];                          // a word for each value
+    const char* at = nullptr;  // none yet, too long to keep, or written out since
+    std::uint16_t size = 0;
+    std::array<RememberedNumber, Numbers> numbers{};
+};
+
+// A count on every frame line (the time, the tick), and the text it had on the line before.
+struct RememberedCount {
+    std::int64_t value = 0;
     std::uint8_t size = 0;  // 0: none yet
-    char text[32];          // the longest number's text, and room to copy it whole
+    char text[24];          // an int64 and room to copy it whole
 };
 
 // The trace could not be written: what() names where and why.
@@ -70,14 +90,24 @@ class TraceWriter {
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
     void eventLine(std::int64_t t, std::string_view name, const int* level);
     void drain();
+    void forgetTexts();
     [[noreturn]] void fail(int error);
 
-    // One for each number of a frame line but its time and tick, in the line's order.
-    static constexpr std::size_t kRememberedNumbers =
-        1 + 4 + 6 + 4 + 4 + 5 * static_cast<std::size_t>(kEnemyCount) + 1 + 2 + 2;
-    std::array<RememberedNumber, kRememberedNumbers> remembered_{};
-    std::string picture_;      // the last frame line's picture name
-    std::string pictureText_;  // and as it was written, quoted
+    // The frame line's stretches, in its order; the hero's includes the picture, whose name
+    // changes with pictureNumber_. Each room holds its stretch with whole and half positions
+    // (the copies are cheaper the smaller it is); a longer text is written afresh each line.
+    RememberedCount time_;
+    RememberedRun<1, 1, 32> level_;
+    RememberedCount tick_;
+    RememberedRun<3, 4, 80> hero_;
+    RememberedRun<6, 6, 112> heroState_;
+    RememberedRun<6, 8, 128> sword_;
+    std::array<RememberedRun<3, 5, 64>, kEnemyCount> enemies_;
+    RememberedRun<3, 5, 96> keyAndShape7_;
+    RememberedRun<3, 0, 80> timers_;
+    std::uint32_t pictureNumber_ = 0;  // counts the picture's changes
+    std::string picture_;              // the last frame line's picture name
+    std::string pictureText_;          // and as it was written, quoted
 
     std::FILE* out_;
     std::string name_;

@@ -311,9 +311,10 @@ TEST(TraceNumbers, WholeRealsReadAsTheGeneralConversionDoes) {
     }
 }
 
-// A frame line's numbers are kept as text from the line before when unchanged: every line must
-// still read as the writer's first would. Two levels written in turns change every number back
-// and forth: walking, a swing's angles, a thrust, jumps, deaths.
+// A frame line's numbers and stretches are copied from the line before when unchanged: every line
+// must still read as the writer's first would. Two levels written in turns change every number back
+// and forth: walking, a swing's angles, a thrust, jumps, deaths. The lines outgrow the writer's
+// buffer, whose writing out forgets the texts copied from it.
 TEST(TraceFrames, EveryLineAsAFreshWriterWritesIt) {
     const auto text = [](std::FILE* file) {
         std::rewind(file);
