@@ -348,7 +348,9 @@ function typedCharacter(e) {
 }
 
 function pressTitleButton() {
-  send(['next', 'kill', 'controls'][titleFocus], 0);
+  if (view.title.visible && view.title.enabled) {
+    send(['next', 'kill', 'controls'][titleFocus], 0);
+  }
 }
 
 function levelActive() {
@@ -406,6 +408,16 @@ const kPadButtons = [[0, 'A'], [1, 'B'], [2, 'X'], [8, 'Back'], [9, 'Start'], [1
 const pads = new Map();  // the gamepad's index -> the buttons pressed and the stick, last read
 let polling = false;
 
+// The gamepads the browser lets the page read: none where it does not (Firefox, on a page served
+// without HTTPS from another machine; a frame not allowed them).
+function gamepads() {
+  try {
+    return navigator.getGamepads ? [...navigator.getGamepads()] : [];
+  } catch {
+    return [];
+  }
+}
+
 // What the rules say a gamepad does on the title window or in a message box.
 function buttonAction(action) {
   if (!action) {
@@ -427,7 +439,7 @@ function buttonAction(action) {
 // replay, the rules ignore.
 function pollPads() {
   const seen = new Set();
-  for (const pad of navigator.getGamepads()) {
+  for (const pad of gamepads()) {
     if (!pad || !pad.connected || pad.mapping !== 'standard') {
       continue;
     }
@@ -482,7 +494,7 @@ function startPolling() {
   }
 }
 window.addEventListener('gamepadconnected', startPolling);
-if (navigator.getGamepads && [...navigator.getGamepads()].some(Boolean)) {
+if (gamepads().some(Boolean)) {
   startPolling();
 }
 
