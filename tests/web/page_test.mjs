@@ -145,9 +145,9 @@ function fakeGamepad() {
   Object.defineProperty(Navigator.prototype, 'getGamepads',
                         { configurable: true, value: () => [plugged ? pad : null, null, null, null] });
   window.dovavuTestPad = {
-    plug() {
-      plugged = true;
-      const event = new Event('gamepadconnected');
+    plug(on) {
+      plugged = on;
+      const event = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
       event.gamepad = pad;
       window.dispatchEvent(event);
     },
@@ -252,8 +252,8 @@ try {
       await pad('button', button, false);
       await pause(250);
     };
-    const kA = 0, kB = 1, kX = 2, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
-    await pad('plug');
+    const kA = 0, kB = 1, kX = 2, kBack = 8, kUp = 12, kDown = 13, kLeft = 14, kRight = 15;
+    await pad('plug', true);
     await pause(200);
     await tap(kDown);  // past the hidden KILL BLIBS to CONTROLS
     await tap(kA);
@@ -264,11 +264,11 @@ try {
     // The d-pad, the stick and the keyboard hold the same arrow: one key down, one key up once
     // the last lets go; the stick back near half way still holds it.
     await pad('button', kRight, true);
-    await pause(300);
+    await pause(200);
     await pad('stick', 1, 0);
-    await pause(300);
+    await pause(200);
     await pad('button', kRight, false);
-    await pause(300);
+    await pause(200);
     await pad('stick', 0.45, 0.1);
     await pause(200);
     await tap(kA);
@@ -278,6 +278,14 @@ try {
     await tap(kX);
     await page.keyboard.up('ArrowRight');
     await pause(200);
+    // Unplugged while it holds left, the arrow is let go; plugged in again, it plays on.
+    await pad('button', kLeft, true);
+    await pause(200);
+    await pad('plug', false);
+    await pause(200);
+    await pad('button', kLeft, false);
+    await pad('plug', true);
+    await pause(200);
     await tap(kB);
     await tap(kBack);  // the key: level 1 won
     await page.waitForFunction(() => document.getElementById('box').open, { timeout: 10000 });
@@ -286,11 +294,12 @@ try {
     check(await page.evaluate(() => !document.getElementById('box').open),
           'A did not answer the victory box');
     await pause(300);
+
     const { recording, dir } = await replaysAlike(page);
     const played = recording.split('\n').map((l) => l.match(/^\d+ (click|down|up|press|quit)\b.*/))
       .filter(Boolean).map((m) => m[0].replace(/^\d+ /, ''));
     const expected = ['click controls', 'click next', 'click kill', 'down 39', 'press v', 'press c',
-                      'up 39', 'press x', 'press p', 'quit'];
+                      'up 39', 'down 37', 'up 37', 'press x', 'press p', 'quit'];
     check(played.join(', ') === expected.join(', '),
           `the gamepad's play is recorded as ${played.join(', ')}, not ${expected.join(', ')}`);
     errors.push(...await caught());
