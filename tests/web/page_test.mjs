@@ -262,22 +262,23 @@ try {
     await tap(kA);  // the focus is on KILL BLIBS now: level 1
     await pause(300);
     // The d-pad, the stick and the keyboard hold the same arrow: one key down, one key up once
-    // the last lets go; the stick back near half way still holds it.
+    // the last lets go; the stick back near half way still holds it. (The hero walks right for
+    // some 1.6 s here: 2.5 s would take him to his death.)
     await pad('button', kRight, true);
-    await pause(200);
+    await pause(150);
     await pad('stick', 1, 0);
-    await pause(200);
+    await pause(150);
     await pad('button', kRight, false);
-    await pause(200);
+    await pause(150);
     await pad('stick', 0.45, 0.1);
-    await pause(200);
+    await pause(150);
     await tap(kA);
     await page.keyboard.down('ArrowRight');
     await pad('stick', 0, 0);
-    await pause(300);
+    await pause(150);
     await tap(kX);
     await page.keyboard.up('ArrowRight');
-    await pause(200);
+    await pause(150);
     // Unplugged while it holds left, the arrow is let go; plugged in again, it plays on.
     await pad('button', kLeft, true);
     await pause(200);
