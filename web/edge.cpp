@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/level_design.h"
@@ -23,6 +25,7 @@
 #include "level/pictures.h"
 #include "level/random_source.h"
 #include "level/scene_look.h"
+#include "play/input_sources.h"
 #include "play/play_driver.h"
 #include "replay/playback.h"
 #include "replay/program_edge.h"
@@ -179,7 +182,8 @@ class WebGame final : public WindowHost {
         }
         return {};
     }
-    // A key or a click: "down", "up", "press", "next", "kill" or "controls".
+    // A key or a click: "down", "up", "press", "next", "kill" or "controls". An arrow goes
+    // through the input sources, as it is held while any source holds it.
     void input(const std::string& kind, int value) {
         if (!messages_.empty() || ended_ || replay_) {
             return;  // a message box is modal; a replay plays only its recording
@@ -187,9 +191,11 @@ class WebGame final : public WindowHost {
         ScriptEvent event;
         event.value = value;
         if (kind == "down") {
-            event.kind = ScriptEvent::Kind::Down;
+            sources_.keyDown(value);
+            return;
         } else if (kind == "up") {
-            event.kind = ScriptEvent::Kind::Up;
+            sources_.keyUp(value);
+            return;
         } else if (kind == "press") {
             event.kind = ScriptEvent::Kind::Press;
         } else if (kind == "next") {
@@ -201,7 +207,26 @@ class WebGame final : public WindowHost {
         } else {
             return;
         }
-        guarded([&] { driver_.playerInput(event); });
+        play(event);
+    }
+    // Gamepad 'pad' (the page's index of it) pressed or let go of a control, moved its left
+    // stick or was unplugged. On the title window or in a message box what the page is to do
+    // comes back: "previous" or "next" (move the focus), "press" (the focused button), or "".
+    std::string padControl(int pad, PadControl control, bool down) {
+        sources_.control(pad, control, down, target());
+        return takeAction();
+    }
+    std::string padAxes(int pad, double x, double y) {
+        sources_.stick(pad, x, y, target());
+        return takeAction();
+    }
+    void padDisconnected(int pad) { sources_.unplugged(pad, target()); }
+    // The page got or lost the keyboard; its releases are not seen while it is elsewhere.
+    void focused(bool on) {
+        focused_ = on;
+        if (!on) {
+            sources_.keyboardLeft();
+        }
     }
     // The page's timer fired: every timer due runs.
     void tick() {
@@ -238,6 +263,7 @@ class WebGame final : public WindowHost {
         }
         hidden_ = on;
         if (on) {
+            sources_.keyboardLeft();
             driver_.hold();
         } else {
             driver_.release();
@@ -281,6 +307,8 @@ class WebGame final : public WindowHost {
         out += title_.enabled ? "true" : "false";
         out += ",\"visible\":";
         out += title_.visible ? "true" : "false";
+        out += ",\"changes\":";
+        appendNumber(out, titleChanges_);
         out += ",\"widened\":";
         out += widened_ ? "true" : "false";
         out += "},\"levels\":[";
@@ -383,16 +411,26 @@ class WebGame final : public WindowHost {
             // the flow's clock stands still until it is answered, so the rest of the reaction
             // happens at the box's millisecond, as on the desktop.
             messages_.emplace_back(text);
+            sources_.keyboardLeft();  // the box takes the keyboard from the level
             driver_.hold();
         });
     }
-    void titleChanged(const TitleState& title) override { title_ = title; }
+    void titleChanged(const TitleState& title) override {
+        title_ = title;
+        ++titleChanges_;  // each change puts the page's focus where the title says
+    }
     void widenTitle() override { widened_ = true; }
     void levelOpened(int, const Level&) override {}
     void levelChanged(int n, bool visible, bool) override {
+        if (!visible) {
+            sources_.keyboardLeft();  // a hidden level window has lost the keyboard
+        }
         levelShown_[static_cast<std::size_t>(n - 1)] = visible;
     }
-    void levelClosed(int n) override { levelShown_[static_cast<std::size_t>(n - 1)] = false; }
+    void levelClosed(int n) override {
+        sources_.keyboardLeft();
+        levelShown_[static_cast<std::size_t>(n - 1)] = false;
+    }
     void endProgram() override {
         if (!live_) {
             return;
@@ -425,6 +463,35 @@ class WebGame final : public WindowHost {
         if (!ended_) {
             ended_ = true;
             driver_.stop();
+        }
+    }
+    // Where a gamepad's input goes, as on the desktop where it follows the active window: a
+    // message box, the level window shown, or the title window; nowhere while the page is
+    // hidden or has not the keyboard.
+    PadTarget target() const {
+        if (!live_ || replay_ || ended_ || hidden_ || !focused_) {
+            return PadTarget::None;
+        }
+        if (!messages_.empty()) {
+            return PadTarget::Buttons;
+        }
+        if (std::find(levelShown_.begin(), levelShown_.end(), true) != levelShown_.end()) {
+            return PadTarget::Level;
+        }
+        return title_.visible ? PadTarget::Buttons : PadTarget::None;
+    }
+    std::string takeAction() {
+        const std::optional<ButtonAction> action = std::exchange(action_, std::nullopt);
+        if (!action) {
+            return {};
+        }
+        return *action == ButtonAction::FocusPrevious ? "previous"
+               : *action == ButtonAction::FocusNext   ? "next"
+                                                      : "press";
+    }
+    void play(const ScriptEvent& event) {
+        if (messages_.empty() && !ended_ && !replay_) {
+            guarded([&] { driver_.playerInput(event); });
         }
     }
     template <typename Play>
@@ -463,9 +530,16 @@ class WebGame final : public WindowHost {
     StandardRandom random_;
     std::optional<ScriptRecorder> recorder_;
     PlayDriver driver_;
+    // The keyboard's arrows and the gamepads: key lines to the level, or a button action back
+    // to the page.
+    std::optional<ButtonAction> action_;
+    InputSources sources_{{.level = [this](const ScriptEvent& event) { play(event); },
+                           .buttons = [this](ButtonAction action) { action_ = action; }}};
+    bool focused_ = true;
     double started_ = 0;
     long traceRead_ = 0;
     TitleState title_;
+    std::int64_t titleChanges_ = 0;
     bool widened_ = false;
     std::array<bool, kLevelCount> levelShown_{};
     std::vector<std::string> messages_;
@@ -479,7 +553,18 @@ class WebGame final : public WindowHost {
 }  // namespace dovavu::web
 
 EMSCRIPTEN_BINDINGS(dovavu) {
+    using dovavu::PadControl;
     using dovavu::web::WebGame;
+    emscripten::enum_<PadControl>("PadControl")
+        .value("Left", PadControl::Left)
+        .value("Right", PadControl::Right)
+        .value("Up", PadControl::Up)
+        .value("Down", PadControl::Down)
+        .value("A", PadControl::A)
+        .value("B", PadControl::B)
+        .value("X", PadControl::X)
+        .value("Back", PadControl::Back)
+        .value("Start", PadControl::Start);
     emscripten::class_<WebGame>("WebGame")
         .constructor<std::string>()
         .function("playScript", &WebGame::playScript)
@@ -489,6 +574,10 @@ EMSCRIPTEN_BINDINGS(dovavu) {
         .function("tick", &WebGame::tick)
         .function("wait", &WebGame::wait)
         .function("answer", &WebGame::answer)
+        .function("padControl", &WebGame::padControl)
+        .function("padAxes", &WebGame::padAxes)
+        .function("padDisconnected", &WebGame::padDisconnected)
+        .function("focused", &WebGame::focused)
         .function("hidden", &WebGame::hidden)
         .function("quit", &WebGame::quit)
         .function("takeTrace", &WebGame::takeTrace)

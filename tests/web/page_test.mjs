@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser page in a real browser, headless, driven through puppeteer-core:
 //   node page_test.mjs --browser chromium|firefox --page DIR --sim DOVAVU_SIM --scripts DIR
-//        --modules NODE_MODULES --case scripts|live
+//        --modules NODE_MODULES --case scripts|live|pad
 // scripts: every script of DIR played by ?script= gives dovavu-sim's trace byte for byte, and a
 // bad one shows the simulator's message. live: keys typed into the live page are recorded, and
 // the recording replays in dovavu-sim to the page's own trace, and in the page too, opened in
-// its bar. Exit 77 (skipped) where the
-// browser or puppeteer-core is not installed.
+// its bar. pad: a scripted gamepad plays the live page, recorded as the keys it stands for.
+// Exit 77 (skipped) where the browser or puppeteer-core is not installed.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -101,8 +101,11 @@ const launch = firefox
              ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])] };
 const browser = await puppeteer.launch({ ...launch, timeout: 60000 });
 
-async function open(url) {
+async function open(url, before) {
   const page = await browser.newPage();
+  if (before) {
+    await page.evaluateOnNewDocument(before);
+  }
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e.message || e)));
   await page.goto(base + url);
@@ -113,6 +116,50 @@ async function open(url) {
 
 function simulate(script, cwd) {
   return spawnSync(args.sim, [script], { cwd, encoding: 'utf8', maxBuffer: 1 << 30 });
+}
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The live play's recording replayed in dovavu-sim gives the page's own trace; dovavu-sim's
+// output, and the folder that keeps both when they differ.
+async function replaysAlike(page) {
+  await page.evaluate(() => window.dovavuQuit());
+  const trace = await page.evaluate(() => window.dovavuTrace.join('\n') + '\n');
+  const recording = await page.evaluate(() => window.dovavuRecording.join('\n') + '\n');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dovavu-live-'));
+  fs.writeFileSync(path.join(dir, 'live.txt'), recording);
+  fs.writeFileSync(path.join(dir, 'page-trace.jsonl'), trace);
+  const sim = simulate('live.txt', dir);
+  check(sim.status === 0, `dovavu-sim live.txt: exit ${sim.status}: ${sim.stderr}`);
+  check(sim.stdout === trace, `the recording replays in dovavu-sim to another trace (both in ${dir})`);
+  check(trace.includes('"open"') && trace.includes('"message"'),
+        'the live trace has no level opened and no message');
+  return { trace, recording, dir, sim };
+}
+
+// A standard-mapping gamepad that the test plugs in and plays, in place of the browser's.
+function fakeGamepad() {
+  const pad = { id: 'Test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                axes: [0, 0, 0, 0],
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  let plugged = false;
+  Object.defineProperty(Navigator.prototype, 'getGamepads',
+                        { configurable: true, value: () => [plugged ? pad : null, null, null, null] });
+  window.dovavuTestPad = {
+    plug(on) {
+      plugged = on;
+      const event = new Event(on ? 'gamepadconnected' : 'gamepaddisconnected');
+      event.gamepad = pad;
+      window.dispatchEvent(event);
+    },
+    button(n, down) {
+      pad.buttons[n] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp += 1;
+    },
+    stick(x, y) {
+      pad.axes = [x, y, 0, 0];
+      pad.timestamp += 1;
+    },
+  };
 }
 
 try {
@@ -163,7 +210,6 @@ try {
   } else if (args.case === 'live') {
     const { page, errors, caught } = await open('index.html?trace=1');
     await page.waitForFunction(() => window.dovavuReady === true, { timeout: 30000 });
-    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
     await page.keyboard.press('Enter');  // NEXT >>
     await pause(300);
     await page.keyboard.press('Enter');  // KILL BLIBS: level 1
@@ -180,26 +226,83 @@ try {
     await pause(300);
     await page.keyboard.press('Enter');  // the victory box answered: level 2
     await pause(500);
-    await page.evaluate(() => window.dovavuQuit());
-    const trace = await page.evaluate(() => window.dovavuTrace.join('\n') + '\n');
-    const recording = await page.evaluate(() => window.dovavuRecording.join('\n') + '\n');
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dovavu-live-'));
-    fs.writeFileSync(path.join(dir, 'live.txt'), recording);
-    fs.writeFileSync(path.join(dir, 'page-trace.jsonl'), trace);
-    const sim = simulate('live.txt', dir);
-    check(sim.status === 0, `dovavu-sim live.txt: exit ${sim.status}: ${sim.stderr}`);
-    check(sim.stdout === trace, `the recording replays in dovavu-sim to another trace (both in ${dir})`);
+    const { recording, dir, sim } = await replaysAlike(page);
     for (const expected of ['down 39', 'up 39', 'press v', 'press c', 'press x', 'press p',
                             'click next', 'click kill', 'quit']) {
       check(recording.includes(` ${expected}`), `the recording has no "${expected}" line`);
     }
-    check(trace.includes('"open"') && trace.includes('"message"'),
-          'the live trace has no level opened and no message');
     // The recording opened in the page replays in real time to the same trace.
     await (await page.$('#file')).uploadFile(path.join(dir, 'live.txt'));
     await page.waitForFunction(() => window.dovavuEnded === true, { timeout: 60000 });
     const replayed = await page.evaluate(() => window.dovavuTrace.join('\n') + '\n');
     check(replayed === sim.stdout, `the recording replays in the page to another trace`);
+    errors.push(...await caught());
+    check(errors.length === 0, `script errors in the page: ${errors.join('; ')}`);
+    if (failures.length === 0) {
+      fs.rmSync(dir, { recursive: true });
+    }
+  } else if (args.case === 'pad') {
+    const { page, errors, caught } = await open('index.html?trace=1', fakeGamepad);
+    await page.waitForFunction(() => window.dovavuReady === true, { timeout: 30000 });
+    const pad = (method, ...values) => page.evaluate((m, v) => window.dovavuTestPad[m](...v),
+                                                     method, values);
+    const tap = async (button) => {
+      await pad('button', button, true);
+      await pause(150);
+      await pad('button', button, false);
+      await pause(250);
+    };
+    const kA = 0, kB = 1, kX = 2, kBack = 8, kUp = 12, kDown = 13, kLeft = 14, kRight = 15;
+    await pad('plug', true);
+    await pause(200);
+    await tap(kDown);  // past the hidden KILL BLIBS to CONTROLS
+    await tap(kA);
+    await tap(kUp);  // back to NEXT
+    await tap(kA);
+    await tap(kA);  // the focus is on KILL BLIBS now: level 1
+    await pause(300);
+    // The d-pad, the stick and the keyboard hold the same arrow: one key down, one key up once
+    // the last lets go; the stick back near half way still holds it. (The hero walks right for
+    // some 1.6 s here: 2.5 s would take him to his death.)
+    await pad('button', kRight, true);
+    await pause(150);
+    await pad('stick', 1, 0);
+    await pause(150);
+    await pad('button', kRight, false);
+    await pause(150);
+    await pad('stick', 0.45, 0.1);
+    await pause(150);
+    await tap(kA);
+    await page.keyboard.down('ArrowRight');
+    await pad('stick', 0, 0);
+    await pause(150);
+    await tap(kX);
+    await page.keyboard.up('ArrowRight');
+    await pause(150);
+    // Unplugged while it holds left, the arrow is let go; plugged in again, it plays on.
+    await pad('button', kLeft, true);
+    await pause(200);
+    await pad('plug', false);
+    await pause(200);
+    await pad('button', kLeft, false);
+    await pad('plug', true);
+    await pause(200);
+    await tap(kB);
+    await tap(kBack);  // the key: level 1 won
+    await page.waitForFunction(() => document.getElementById('box').open, { timeout: 10000 });
+    await pause(300);
+    await tap(kA);  // OK
+    check(await page.evaluate(() => !document.getElementById('box').open),
+          'A did not answer the victory box');
+    await pause(300);
+
+    const { recording, dir } = await replaysAlike(page);
+    const played = recording.split('\n').map((l) => l.match(/^\d+ (click|down|up|press|quit)\b.*/))
+      .filter(Boolean).map((m) => m[0].replace(/^\d+ /, ''));
+    const expected = ['click controls', 'click next', 'click kill', 'down 39', 'press v', 'press c',
+                      'up 39', 'down 37', 'up 37', 'press x', 'press p', 'quit'];
+    check(played.join(', ') === expected.join(', '),
+          `the gamepad's play is recorded as ${played.join(', ')}, not ${expected.join(', ')}`);
     errors.push(...await caught());
     check(errors.length === 0, `script errors in the page: ${errors.join('; ')}`);
     if (failures.length === 0) {

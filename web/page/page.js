@@ -146,6 +146,8 @@ const buttons = ['next', 'kill', 'controls'].map((click, i) => {
 title.client.append(label, villain, buttons[0], buttons[1], buttons[2], controlsPicture);
 
 const levelWindows = new Map();  // level number -> {frame, client, canvas}
+let titleFocus = 0;  // the title window's focused button
+let titleChanges = -1;
 
 function showTitle(state) {
   title.frame.hidden = !state.visible;
@@ -160,7 +162,25 @@ function showTitle(state) {
   buttons[1].hidden = !state.command2Visible;
   buttons[1].disabled = !state.enabled;
   buttons[2].disabled = !state.enabled;
-  buttons.forEach((b, i) => b.classList.toggle('focus', state.focus === i));
+  // Each change of the title puts the focus where it says, as the desktop's window does.
+  if (state.changes !== titleChanges) {
+    titleChanges = state.changes;
+    titleFocus = state.focus;
+  }
+  buttons.forEach((b, i) => b.classList.toggle('focus', titleFocus === i));
+}
+
+// A gamepad moves the title window's focus to the previous or next button that can take it,
+// round, as Shift+Tab and Tab do on the desktop.
+function moveTitleFocus(by) {
+  for (let i = 1; i < buttons.length; ++i) {
+    const next = (titleFocus + by * i + buttons.length) % buttons.length;
+    if (!buttons[next].hidden && !buttons[next].disabled) {
+      titleFocus = next;
+      break;
+    }
+  }
+  buttons.forEach((b, i) => b.classList.toggle('focus', titleFocus === i));
 }
 
 // A level window, its canvas as large as the design's client area.
@@ -327,6 +347,12 @@ function typedCharacter(e) {
   return kPlaces[e.code] ? kPlaces[e.code].charCodeAt(0) : 0;
 }
 
+function pressTitleButton() {
+  if (view.title.visible && view.title.enabled) {
+    send(['next', 'kill', 'controls'][titleFocus], 0);
+  }
+}
+
 function levelActive() {
   return view && view.levels.some((l) => l.visible);
 }
@@ -342,7 +368,7 @@ document.addEventListener('keydown', (e) => {
     if ((e.key === 'Enter' || e.key === ' ') && view.title.visible && view.title.enabled) {
       e.preventDefault();
       if (!e.repeat) {
-        send(['next', 'kill', 'controls'][view.title.focus], 0);
+        pressTitleButton();
       }
     }
     return;
@@ -370,6 +396,107 @@ document.addEventListener('visibilitychange', () => {
     stepped();
   }
 });
+// Keys and gamepads play only while the page has the keyboard.
+window.addEventListener('focus', () => game && game.focused(true));
+window.addEventListener('blur', () => game && game.focused(false));
+
+// ---- Gamepads, with the desktop's controls: the browser's standard mapping names the buttons
+// by their places, as SDL does ----
+
+const kPadButtons = [[0, 'A'], [1, 'B'], [2, 'X'], [8, 'Back'], [9, 'Start'], [12, 'Up'],
+                     [13, 'Down'], [14, 'Left'], [15, 'Right']];
+const pads = new Map();  // the gamepad's index -> the buttons pressed and the stick, last read
+let polling = false;
+
+// The gamepads the browser lets the page read: none where it does not (Firefox, on a page served
+// without HTTPS from another machine; a frame not allowed them).
+function gamepads() {
+  try {
+    return navigator.getGamepads ? [...navigator.getGamepads()] : [];
+  } catch {
+    return [];
+  }
+}
+
+// What the rules say a gamepad does on the title window or in a message box.
+function buttonAction(action) {
+  if (!action) {
+    return;
+  }
+  if (boxOpen) {
+    if (action === 'press') {
+      $('box').close();
+    }
+  } else if (action === 'press') {
+    pressTitleButton();
+  } else {
+    moveTitleFocus(action === 'next' ? 1 : -1);
+  }
+}
+
+// Every animation frame while a gamepad is plugged in: what changed since the last reading goes
+// to the rules. The browser gives no frame to a hidden page; one without the keyboard, or a
+// replay, the rules ignore.
+function pollPads() {
+  const seen = new Set();
+  for (const pad of gamepads()) {
+    if (!pad || !pad.connected || pad.mapping !== 'standard') {
+      continue;
+    }
+    seen.add(pad.index);
+    let last = pads.get(pad.index);
+    if (!last) {
+      last = { pressed: new Set(), x: 0, y: 0 };
+      pads.set(pad.index, last);
+    }
+    for (const [n, control] of kPadButtons) {
+      const down = Boolean(pad.buttons[n] && pad.buttons[n].pressed);
+      if (down !== last.pressed.has(n)) {
+        if (down) {
+          last.pressed.add(n);
+        } else {
+          last.pressed.delete(n);
+        }
+        if (game) {
+          buttonAction(game.padControl(pad.index, Module.PadControl[control], down));
+          stepped();
+        }
+      }
+    }
+    const [x = 0, y = 0] = pad.axes;
+    if (x !== last.x || y !== last.y) {
+      last.x = x;
+      last.y = y;
+      if (game) {
+        buttonAction(game.padAxes(pad.index, x, y));
+        stepped();
+      }
+    }
+  }
+  for (const index of [...pads.keys()].filter((i) => !seen.has(i))) {
+    pads.delete(index);
+    if (game) {
+      game.padDisconnected(index);
+      stepped();
+    }
+  }
+  polling = pads.size > 0;
+  if (polling) {
+    requestAnimationFrame(pollPads);
+  }
+}
+// No reading at all until the browser says a gamepad is there (or, once, one it told of
+// before the page was listening).
+function startPolling() {
+  if (!polling) {
+    polling = true;
+    requestAnimationFrame(pollPads);
+  }
+}
+window.addEventListener('gamepadconnected', startPolling);
+if (gamepads().some(Boolean)) {
+  startPolling();
+}
 
 function startPlay(mode, path) {
   if (game) {
@@ -380,7 +507,9 @@ function startPlay(mode, path) {
   window.dovavuTrace = [];
   window.dovavuRecording = [];
   replaying = mode === 'replay';
+  titleChanges = -1;
   game = new Module.WebGame(mode);
+  game.focused(document.hasFocus());
   const error = game.start(path || '');
   problem([game.warning(), error].filter(Boolean).join('\n'));
   stepped();
