@@ -6,7 +6,7 @@
 // level hears one key down when the first source takes it and one key up when the last lets go;
 // a controller's buttons stand for the keys a level takes, or for the keys that move the focus
 // and press a button on the title window and in a message box. No toolkit here: the desktop
-// reads controllers with SDL, a browser would with its Gamepad API.
+// reads controllers with SDL, the browser page with its Gamepad API.
 
 #include <cstdint>
 #include <functional>
