@@ -26,40 +26,11 @@ game=$(realpath "$build/bin/dovavu")
 sim=$(realpath "$build/bin/dovavu-sim")
 preload=$(realpath "$build/bench/libvirtual_pad_preload.so")
 seconds=10
-for tool in Xvfb openbox; do
-    command -v "$tool" >/dev/null || { echo "measure_gamepad.sh: $tool is not installed" >&2; exit 2; }
-done
+bench=measure_gamepad.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+needs Xvfb openbox
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=
-for n in $(seq 91 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-        display=:$n
-        break
-    fi
-done
-[[ -n $display ]] || { echo "measure_gamepad.sh: no free display" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+start_x 91 140
 
 switches_all() {
     cat /proc/"$1"/task/*/status 2>/dev/null |

@@ -22,51 +22,15 @@ game=${2:-$build/bin/dovavu}
 baseline=$build/bin/baseline_window
 seconds=10
 runs=${STARTUP_RUNS:-20}
-for tool in Xvfb openbox xdotool strace; do
-    command -v "$tool" >/dev/null || { echo "measure_play.sh: $tool is not installed" >&2; exit 2; }
-done
+bench=measure_play.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+needs Xvfb openbox xdotool strace
 for program in "$game" "$baseline"; do
     [[ -x $program ]] || { echo "measure_play.sh: no program $program" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_x 91 140
 
-# A display nobody uses.
-display=
-for n in $(seq 91 140); do
-    if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-        display=:$n
-        break
-    fi
-done
-[[ -n $display ]] || { echo "measure_play.sh: no free display" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-# utime + stime in clock ticks; the fields after the command name, which may hold spaces.
-cpu_ticks() {
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat")
-    awk '{ print $12 + $13 }' <<<"$rest"
-}
 # Voluntary and involuntary context switches: of every thread, then of the main thread.
 switches_all() {
     cat /proc/"$1"/task/*/status 2>/dev/null |

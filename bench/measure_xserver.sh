@@ -22,61 +22,13 @@ game=${2:-$build/bin/dovavu}
 baseline=$build/bin/baseline_window
 seconds=10
 rounds=${ROUNDS:-3}
-for tool in Xvfb openbox xdotool xdpyinfo; do
-    command -v "$tool" >/dev/null || { echo "measure_xserver.sh: $tool is not installed" >&2; exit 2; }
-done
+bench=measure_xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+needs Xvfb openbox xdotool xdpyinfo
 for program in "$game" "$baseline"; do
     [[ -x $program ]] || { echo "measure_xserver.sh: no program $program" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-unset QT_QPA_PLATFORM
-
-# utime + stime in clock ticks; the fields after the command name, which may hold spaces.
-cpu_ticks() {
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat")
-    awk '{ print $12 + $13 }' <<<"$rest"
-}
-
-# Starts Xvfb and openbox on a display nobody uses; sets DISPLAY, xvfb_pid and wm_pid.
-start_x() {
-    local n
-    DISPLAY=
-    for n in $(seq 141 190); do
-        if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-            DISPLAY=:$n
-            break
-        fi
-    done
-    [[ -n $DISPLAY ]] || { echo "measure_xserver.sh: no free display" >&2; exit 2; }
-    export DISPLAY
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    pids+=("$xvfb_pid")
-    for _ in $(seq 50); do
-        [[ -e /tmp/.X11-unix/X${DISPLAY#:} ]] && break
-        sleep 0.1
-    done
-    openbox >/dev/null 2>&1 &
-    wm_pid=$!
-    pids+=("$wm_pid")
-    sleep 1
-}
-
-stop_x() {
-    kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
-    wait "$wm_pid" "$xvfb_pid" 2>/dev/null || true
-}
 
 # Level 1 for the given time: right and left in turns of 500 ms, "c", "x" or "v" every second.
 play() {
@@ -91,7 +43,7 @@ play() {
 # measure game|baseline SHM(on|off) PROGRAM: one run; prints "program-CPU server-CPU" in seconds.
 measure() {
     local kind=$1 shm=$2 program=$3 pid c0 x0 c1 x1 player= walking=yes
-    start_x
+    start_x 141 190
     if [[ $shm == off ]]; then
         export QT_XCB_NO_MITSHM=1
     else
@@ -130,7 +82,7 @@ measure() {
         'BEGIN { printf "%.2f %.2f %s\n", c / hz, x / hz, w }'
 }
 
-start_x
+start_x 141 190
 extensions=$(xdpyinfo -queryExtensions)
 if grep -q 'MIT-SHM' <<<"$extensions"; then
     echo "Xvfb offers MIT-SHM"
