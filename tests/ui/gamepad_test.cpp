@@ -8,35 +8,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <memory>
 
 #include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
+#include "tests/ui/recorded_files.h"
 #include "tests/ui/virtual_pad.h"
 #include "ui/gamepad.h"
 
 namespace dovavu::test {
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A game on a clock the test moves, recording and tracing into a folder of its own.
-struct PadGame {
+struct PadGame : RecordedFiles {
     explicit PadGame(bool answerBoxes = true)
-        : recordFile(::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644)),
-          traceFile(std::fopen(qPrintable(tracePath), "wb")),
-          closeFiles{recordFile, traceFile},
-          recorder(recordFile, "the recording"),
-          writer(traceFile, "the trace"),
-          trace(writer),
-          boxes(answerBoxes ? std::make_unique<BoxAnswerer>() : nullptr),
+        : boxes(answerBoxes ? std::make_unique<BoxAnswerer>() : nullptr),
           game(GameOptions{
               .clock = [this] { return now; },
               .quit = [this](int status) { quit = status; },
@@ -85,26 +73,6 @@ struct PadGame {
         return fresh;
     }
 
-    QTemporaryDir dir;
-    const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
-    const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
-    const int recordFile;
-    std::FILE* const traceFile;
-    struct Closer {
-        int fd;
-        std::FILE* file;
-        ~Closer() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    } closeFiles;
-    ScriptRecorder recorder;
-    TraceWriter writer;
-    FlowTrace trace;
     std::unique_ptr<BoxAnswerer> boxes;
     std::int64_t now = 1000;
     std::optional<int> quit;

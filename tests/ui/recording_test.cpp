@@ -15,14 +15,10 @@
 
 #include "tests/support/run_program.h"
 #include "tests/ui/game_fixture.h"
+#include "tests/ui/recorded_files.h"
 
 namespace dovavu::test {
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The program run offscreen in the folder, the script (if any) through a pipe.
 ProgramRun run(const QString& program, const QStringList& args, const QString& dir,
@@ -173,15 +169,9 @@ namespace {
 
 // A game on a clock the test moves, recording and tracing into a folder of its own; level 1 is
 // opened from the title window at millisecond 1000.
-struct RecordedGame {
+struct RecordedGame : RecordedFiles {
     RecordedGame()
-        : recordFile(::open(qPrintable(recordPath), O_WRONLY | O_CREAT | O_TRUNC, 0644)),
-          traceFile(std::fopen(qPrintable(tracePath), "wb")),
-          closeFiles{recordFile, traceFile},
-          recorder(recordFile, "the recording"),
-          writer(traceFile, "the trace"),
-          trace(writer),
-          game(GameOptions{
+        : game(GameOptions{
               .clock = [this] { return now; },
               .quit = [this](int status) { quit = status; },
               .pictureFolders = {QStringLiteral(DOVAVU_ASSETS_DIR)},
@@ -210,27 +200,6 @@ struct RecordedGame {
         return readAll(tracePath);
     }
 
-    QTemporaryDir dir;
-    const QString recordPath = dir.filePath(QStringLiteral("play.txt"));
-    const QString tracePath = dir.filePath(QStringLiteral("play.jsonl"));
-    const int recordFile;
-    std::FILE* const traceFile;
-    // Closed once the game, the recorder and the trace are gone.
-    struct Closer {
-        int fd;
-        std::FILE* file;
-        ~Closer() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            if (file != nullptr) {
-                std::fclose(file);
-            }
-        }
-    } closeFiles;
-    ScriptRecorder recorder;
-    TraceWriter writer;
-    FlowTrace trace;
     std::int64_t now = 1000;
     std::optional<int> quit;
     Game game;
